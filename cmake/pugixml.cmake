@@ -1,0 +1,20 @@
+# pugixml: a package the platform provides, else the source that
+# scripts/bootstrap unpacked from Debian's source package, compiled in.
+find_package(pugixml CONFIG QUIET)
+if(pugixml_FOUND)
+  message(STATUS "pugixml: package ${pugixml_DIR}")
+  if(NOT TARGET pugixml::pugixml AND TARGET pugixml)
+    add_library(pugixml::pugixml ALIAS pugixml)
+  endif()
+else()
+  set(ZELMO_PUGIXML_SOURCE_DIR "${CMAKE_SOURCE_DIR}/.deps/pugixml" CACHE PATH "pugixml source tree")
+  if(NOT EXISTS "${ZELMO_PUGIXML_SOURCE_DIR}/src/pugixml.cpp")
+    message(FATAL_ERROR "pugixml not found: run scripts/bootstrap, or set ZELMO_PUGIXML_SOURCE_DIR")
+  endif()
+  message(STATUS "pugixml: source ${ZELMO_PUGIXML_SOURCE_DIR}")
+  add_library(zelmo_pugixml STATIC "${ZELMO_PUGIXML_SOURCE_DIR}/src/pugixml.cpp")
+  target_include_directories(zelmo_pugixml SYSTEM PUBLIC "${ZELMO_PUGIXML_SOURCE_DIR}/src")
+  # No exceptions in this program; pugixml reports through its results.
+  target_compile_definitions(zelmo_pugixml PUBLIC PUGIXML_NO_EXCEPTIONS PUGIXML_NO_XPATH)
+  add_library(pugixml::pugixml ALIAS zelmo_pugixml)
+endif()

@@ -1,0 +1,16 @@
+# The Windows program, its tools and its tests (cross-built with mingw-w64).
+enable_language(RC)
+
+add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
+add_compile_options(-Wall -Wextra)
+# One exe, no DLL beside it.
+add_link_options(-static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)
+
+include_directories(${CMAKE_SOURCE_DIR})
+
+add_subdirectory(framework)
+add_subdirectory(res)
+add_subdirectory(update)
+add_subdirectory(app)
+add_subdirectory(tools)
+add_subdirectory(tests)

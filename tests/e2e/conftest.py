@@ -1,0 +1,64 @@
+"""Fixtures of the end-to-end tests: a Wine prefix per test, the loopback
+update server acting as the proxy, the registry, the inspector, real X input
+and screenshots, and a recorder in the browser's place."""
+import os
+import subprocess
+import sys
+
+import pytest
+
+sys.path.insert(0, os.path.dirname(__file__))
+
+from harness import paths  # noqa: E402
+from harness.browser import BrowserRecorder  # noqa: E402
+from harness.http_server import UpdateServer  # noqa: E402
+from harness.registry import Registry  # noqa: E402
+from harness.screen import Screen  # noqa: E402
+from harness.wine import new_prefix  # noqa: E402
+
+
+def pytest_configure(config):
+    config.addinivalue_line("markers", "tz(name): the TZ the test's Wine runs under (default UTC)")
+    config.addinivalue_line("markers", "locale(name): the locale the test's Wine runs under (default C.UTF-8)")
+
+
+@pytest.fixture(scope="session")
+def display():
+    """An X display: the caller's when it answers, else Xvfb."""
+    out = subprocess.run([paths.WINE_RUN, "--display"], capture_output=True, timeout=60)
+    if out.returncode != 0:
+        raise RuntimeError("no X display: %s" % out.stderr.decode(errors="replace"))
+    return out.stdout.decode().strip()
+
+
+@pytest.fixture
+def wine(request, display):
+    tz = request.node.get_closest_marker("tz")
+    locale = request.node.get_closest_marker("locale")
+    prefix = new_prefix(display, tz=tz.args[0] if tz else "UTC", locale=locale.args[0] if locale else "C.UTF-8")
+    yield prefix
+    prefix.close()
+
+
+@pytest.fixture
+def server(wine):
+    """The update server; the test's Wine reaches it as its HTTP proxy."""
+    srv = UpdateServer()
+    wine.proxy = srv.proxy
+    yield srv
+    srv.close()
+
+
+@pytest.fixture
+def registry(wine):
+    return Registry(wine)
+
+
+@pytest.fixture
+def screen(display):
+    return Screen(display)
+
+
+@pytest.fixture
+def browser(wine, registry):
+    return BrowserRecorder(wine, registry)

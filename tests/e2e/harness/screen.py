@@ -1,0 +1,124 @@
+"""Real input through the X server and screenshots of it."""
+import shutil
+import subprocess
+import time
+
+
+def _need(tool):
+    if not shutil.which(tool):
+        raise RuntimeError("%s is missing: run scripts/bootstrap" % tool)
+
+
+class Image:
+    """An RGB screenshot with a pixel reader."""
+
+    def __init__(self, width, height, data):
+        self.width = width
+        self.height = height
+        self.data = data
+
+    def pixel(self, x, y):
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            raise IndexError("pixel %d, %d outside %d x %d" % (x, y, self.width, self.height))
+        i = (y * self.width + x) * 3
+        return tuple(self.data[i:i + 3])
+
+    def crop(self, left, top, right, bottom):
+        left, top = max(left, 0), max(top, 0)
+        right, bottom = min(right, self.width), min(bottom, self.height)
+        rows = [self.data[(y * self.width + left) * 3:(y * self.width + right) * 3] for y in range(top, bottom)]
+        return Image(right - left, bottom - top, b"".join(rows))
+
+    def colours(self, left, top, right, bottom):
+        """The set of colours in a region."""
+        return {self.pixel(x, y) for y in range(top, bottom) for x in range(left, right)}
+
+    def save(self, path):
+        ppm = b"P6\n%d %d\n255\n" % (self.width, self.height) + self.data
+        subprocess.run(["convert", "ppm:-", path], input=ppm, check=True, timeout=30)
+
+
+def parse_ppm(raw):
+    """Binary PPM (P6), 8 bits per channel."""
+    fields = []
+    pos = 0
+    while len(fields) < 4:
+        while raw[pos:pos + 1].isspace():
+            pos += 1
+        if raw[pos:pos + 1] == b"#":
+            pos = raw.index(b"\n", pos) + 1
+            continue
+        end = pos
+        while not raw[end:end + 1].isspace():
+            end += 1
+        fields.append(raw[pos:end])
+        pos = end
+    if fields[0] != b"P6" or int(fields[3]) != 255:
+        raise ValueError("not an 8-bit binary PPM")
+    width, height = int(fields[1]), int(fields[2])
+    pos += 1
+    return Image(width, height, raw[pos:pos + width * height * 3])
+
+
+class Screen:
+    def __init__(self, display):
+        self.display = display
+        _need("xdotool")
+        _need("import")
+
+    def _env(self):
+        import os
+        env = dict(os.environ)
+        env["DISPLAY"] = self.display
+        return env
+
+    def xdotool(self, *args):
+        out = subprocess.run(["xdotool", *map(str, args)], env=self._env(), capture_output=True, timeout=20)
+        if out.returncode != 0:
+            raise RuntimeError("xdotool %s: %s" % (" ".join(map(str, args)), out.stderr.decode(errors="replace")))
+        return out.stdout.decode()
+
+    def move(self, x, y):
+        self.xdotool("mousemove", "--sync", int(x), int(y))
+        time.sleep(0.05)
+
+    def press(self, button=1):
+        self.xdotool("mousedown", button)
+        time.sleep(0.05)
+
+    def release(self, button=1):
+        self.xdotool("mouseup", button)
+        time.sleep(0.05)
+
+    def click(self, x, y, button=1, repeat=1):
+        self.move(x, y)
+        self.xdotool("click", "--repeat", repeat, "--delay", 80, button)
+        time.sleep(0.05)
+
+    def drag(self, start, end, steps=5):
+        self.move(*start)
+        self.press()
+        for i in range(1, steps + 1):
+            self.move(start[0] + (end[0] - start[0]) * i // steps, start[1] + (end[1] - start[1]) * i // steps)
+        self.release()
+
+    def key(self, *names):
+        self.xdotool("key", "--delay", 50, *names)
+        time.sleep(0.05)
+
+    def key_down(self, name):
+        self.xdotool("keydown", name)
+
+    def key_up(self, name):
+        self.xdotool("keyup", name)
+
+    def shot(self):
+        out = subprocess.run(["import", "-silent", "-window", "root", "-depth", "8", "ppm:-"], env=self._env(),
+                             capture_output=True, timeout=30)
+        if out.returncode != 0:
+            raise RuntimeError("screenshot failed: %s" % out.stderr.decode(errors="replace"))
+        return parse_ppm(out.stdout)
+
+    def shot_rect(self, rect):
+        """A window's rectangle [left, top, right, bottom] in screen pixels."""
+        return self.shot().crop(*rect)

@@ -1,0 +1,29 @@
+// Stands in for the web browser: appends the exact command line it was started
+// with, and how it was asked to show, to the file named by ZELMO_BROWSER_LOG,
+// one JSON line per start.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "JsonText.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show)
+{
+    char logPath[MAX_PATH] = {};
+    if (!GetEnvironmentVariableA("ZELMO_BROWSER_LOG", logPath, MAX_PATH))
+        return 1;
+    const char* commandLine = GetCommandLineA();
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    GetStartupInfoA(&startup);
+    std::string line = "{\"commandLine\": " + JsonText(commandLine, std::strlen(commandLine)) +
+                       ", \"show\": " + std::to_string(show) + "}\n";
+    FILE* log = std::fopen(logPath, "ab");
+    if (!log)
+        return 1;
+    std::fwrite(line.data(), 1, line.size(), log);
+    std::fclose(log);
+    return 0;
+}

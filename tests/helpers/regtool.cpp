@@ -1,0 +1,145 @@
+// Reads and writes registry values byte for byte, for the tests.
+//   regtool.exe get KEY VALUE          -> {"result": code, "type": n, "hex": "..."}
+//   regtool.exe set KEY VALUE TYPE HEX -> writes exactly those bytes with that type
+//   regtool.exe delete KEY [VALUE]     -> deletes the value, or the key and its subkeys
+//   regtool.exe readonly KEY           -> gives the key a read-only DACL (it must exist)
+//   regtool.exe exists KEY             -> {"result": code}
+// KEY starts with HKLM\ or HKCU\. Exit 0 when the operation succeeded.
+#include <windows.h>
+#include <sddl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool SplitKey(const char* full, HKEY* root, std::string* path)
+{
+    if (!_strnicmp(full, "HKLM\\", 5))
+        *root = HKEY_LOCAL_MACHINE;
+    else if (!_strnicmp(full, "HKCU\\", 5))
+        *root = HKEY_CURRENT_USER;
+    else
+        return false;
+    *path = full + 5;
+    return true;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: regtool.exe get|set|delete|readonly|exists KEY [VALUE [TYPE HEX]]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return Usage();
+    HKEY root;
+    std::string path;
+    if (!SplitKey(argv[2], &root, &path))
+        return Usage();
+    const char* op = argv[1];
+
+    if (!std::strcmp(op, "get") && argc == 4) {
+        HKEY key;
+        LONG rc = RegOpenKeyExA(root, path.c_str(), 0, KEY_QUERY_VALUE, &key);
+        DWORD type = 0;
+        std::vector<unsigned char> data;
+        if (rc == ERROR_SUCCESS) {
+            DWORD size = 0;
+            rc = RegQueryValueExA(key, argv[3], nullptr, &type, nullptr, &size);
+            if (rc == ERROR_SUCCESS) {
+                data.resize(size);
+                rc = RegQueryValueExA(key, argv[3], nullptr, &type, data.data(), &size);
+                data.resize(size);
+            }
+            RegCloseKey(key);
+        }
+        std::printf("{\"result\": %ld, \"type\": %lu, \"hex\": \"", rc, static_cast<unsigned long>(type));
+        for (unsigned char b : data)
+            std::printf("%02x", b);
+        std::printf("\"}\n");
+        return rc == ERROR_SUCCESS ? 0 : 1;
+    }
+    if (!std::strcmp(op, "set") && argc == 6) {
+        std::vector<unsigned char> data;
+        const char* hex = argv[5];
+        size_t n = std::strlen(hex);
+        if (n % 2)
+            return Usage();
+        for (size_t i = 0; i < n; i += 2) {
+            int hi = HexDigit(hex[i]), lo = HexDigit(hex[i + 1]);
+            if (hi < 0 || lo < 0)
+                return Usage();
+            data.push_back(static_cast<unsigned char>(hi * 16 + lo));
+        }
+        // RegSetValueExA counts a string's terminating zero when it sits just
+        // after the data; a non-zero byte there keeps the length exact.
+        DWORD size = static_cast<DWORD>(data.size());
+        data.push_back(0xFF);
+        HKEY key;
+        LONG rc = RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
+        if (rc == ERROR_SUCCESS) {
+            rc = RegSetValueExA(key, argv[3], 0, std::strtoul(argv[4], nullptr, 0), data.data(), size);
+            RegCloseKey(key);
+        }
+        std::printf("{\"result\": %ld}\n", rc);
+        return rc == ERROR_SUCCESS ? 0 : 1;
+    }
+    if (!std::strcmp(op, "delete") && (argc == 3 || argc == 4)) {
+        LONG rc;
+        if (argc == 4) {
+            HKEY key;
+            rc = RegOpenKeyExA(root, path.c_str(), 0, KEY_SET_VALUE, &key);
+            if (rc == ERROR_SUCCESS) {
+                rc = RegDeleteValueA(key, argv[3]);
+                RegCloseKey(key);
+            }
+        } else {
+            // Takes the key itself with its subkeys.
+            rc = RegDeleteTreeA(root, path.c_str());
+        }
+        std::printf("{\"result\": %ld}\n", rc);
+        return rc == ERROR_SUCCESS ? 0 : 1;
+    }
+    if (!std::strcmp(op, "readonly") && argc == 3) {
+        HKEY key;
+        LONG rc = RegOpenKeyExA(root, path.c_str(), 0, WRITE_DAC | READ_CONTROL, &key);
+        if (rc == ERROR_SUCCESS) {
+            PSECURITY_DESCRIPTOR sd = nullptr;
+            // Everyone may read; nobody may write.
+            if (ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;OICI;KR;;;WD)", SDDL_REVISION_1, &sd, nullptr)) {
+                rc = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, sd);
+                LocalFree(sd);
+            } else {
+                rc = static_cast<LONG>(GetLastError());
+            }
+            RegCloseKey(key);
+        }
+        std::printf("{\"result\": %ld}\n", rc);
+        return rc == ERROR_SUCCESS ? 0 : 1;
+    }
+    if (!std::strcmp(op, "exists") && argc == 3) {
+        HKEY key;
+        LONG rc = RegOpenKeyExA(root, path.c_str(), 0, KEY_QUERY_VALUE, &key);
+        if (rc == ERROR_SUCCESS)
+            RegCloseKey(key);
+        std::printf("{\"result\": %ld}\n", rc);
+        return rc == ERROR_SUCCESS ? 0 : 1;
+    }
+    return Usage();
+}

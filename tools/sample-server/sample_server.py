@@ -1,0 +1,67 @@
+#!/usr/bin/env python3
+"""The sample update server for the demo, on loopback.
+
+The notifier reaches it as its HTTP proxy (http_proxy=http://127.0.0.1:PORT):
+whatever host the program was built for, the manifest path answers with
+upgrade.xml beside this file and the counter path with "OK"; every request is
+printed on stderr.
+
+Usage: sample_server.py [--port N] [--manifest FILE]
+Prints the port it listens on as the first line of stdout.
+"""
+import argparse
+import http.server
+import os
+import sys
+import urllib.parse
+
+MANIFEST_PATH = "/zelmo_codec/update/standard/upgrade.php"
+COUNTER_PATH = "/count/insert.php"
+
+
+def make_handler(manifest):
+    class Handler(http.server.BaseHTTPRequestHandler):
+        protocol_version = "HTTP/1.1"
+
+        def do_GET(self):
+            path = urllib.parse.urlsplit(self.path).path
+            if path == MANIFEST_PATH:
+                with open(manifest, "rb") as f:
+                    self._send(200, f.read(), "text/xml")
+            elif path == COUNTER_PATH:
+                self._send(200, b"OK", "text/plain")
+            else:
+                self._send(404, b"<html><body>Not Found</body></html>", "text/html")
+
+        def _send(self, status, body, kind):
+            self.send_response(status)
+            self.send_header("Content-Type", kind)
+            self.send_header("Content-Length", str(len(body)))
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(body)
+
+        def log_message(self, fmt, *args):
+            sys.stderr.write("sample-server: %s %s\n" % (self.headers.get("User-Agent"), fmt % args))
+
+    return Handler
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--manifest", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "upgrade.xml"))
+    args = parser.parse_args()
+    try:
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), make_handler(args.manifest))
+    except OSError as e:
+        sys.exit("sample-server: cannot listen on 127.0.0.1:%d: %s" % (args.port, e))
+    print(server.server_address[1], flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    main()
