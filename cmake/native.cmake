@@ -12,4 +12,5 @@ endif()
 
 include_directories(${CMAKE_SOURCE_DIR})
 
+add_subdirectory(update)
 add_subdirectory(tests/native)
