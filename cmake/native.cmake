@@ -12,5 +12,8 @@ endif()
 
 include_directories(${CMAKE_SOURCE_DIR})
 
+# After the flags, so the parser is built with the sanitizers too.
+include(${CMAKE_SOURCE_DIR}/cmake/pugixml.cmake)
+
 add_subdirectory(update)
 add_subdirectory(tests/native)

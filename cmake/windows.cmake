@@ -8,9 +8,12 @@ add_link_options(-static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s
 
 include_directories(${CMAKE_SOURCE_DIR})
 
+include(${CMAKE_SOURCE_DIR}/cmake/pugixml.cmake)
+
 add_subdirectory(framework)
 add_subdirectory(res)
 add_subdirectory(update)
+add_subdirectory(ui)
 add_subdirectory(app)
 add_subdirectory(tools)
 add_subdirectory(tests)

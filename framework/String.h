@@ -3,6 +3,7 @@
 // zero bytes when built from a pointer and a length; as a C string it ends at
 // the first one.
 #include <string>
+#include <utility>
 
 class CString {
 public:
@@ -10,6 +11,7 @@ public:
     CString(const char* text) : m_text(text ? text : "") {}
     CString(const char* bytes, int length) : m_text(bytes, length > 0 ? length : 0) {}
     CString(const std::string& text) : m_text(text) {}
+    CString(std::string&& text) : m_text(std::move(text)) {}
 
     int GetLength() const { return static_cast<int>(m_text.size()); }
     bool IsEmpty() const { return m_text.empty(); }

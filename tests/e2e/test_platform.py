@@ -62,7 +62,13 @@ def test_inspector_sees_a_window_and_real_clicks_and_keys_reach_it(wine, screen)
     assert shot.pixel(rect[0] + 5, rect[1] + 5) == shot.pixel(110, 110)
     assert shot.pixel(rect[2] - 1, rect[3] - 1) != shot.pixel(rect[0] + 5, rect[1] + 5)
 
+    window_shot = screen.shot_rect(window["rect"])
+    assert (window_shot.width, window_shot.height) == (300, 200)
+    assert window_shot.pixel(rect[0] - 100 + 5, rect[1] - 100 + 5) == shot.pixel(rect[0] + 5, rect[1] + 5)
+
     screen.click(*centre(rect))
+    # A press dragged off the button and released there is no click.
+    screen.drag(centre(rect), (rect[2] + 40, rect[3] + 40))
     screen.key("Escape")
     out = wine.wait(proc, timeout=30).stdout.decode().split()
     assert out == ["ready", "clicked", "key", "27"]

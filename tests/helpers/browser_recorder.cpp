@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "JsonText.h"
+#include "tools/JsonText.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show)
 {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "JsonText.h"
+#include "tools/JsonText.h"
 
 namespace {
 
@@ -119,18 +119,23 @@ int main(int argc, char** argv)
     GUITHREADINFO gui = {};
     gui.cbSize = sizeof gui;
     DWORD thread = GetWindowThreadProcessId(hwnd, nullptr);
-    int focusId = 0;
-    if (GetGUIThreadInfo(thread, &gui) && gui.hwndFocus && gui.hwndFocus != hwnd)
-        focusId = GetDlgCtrlID(gui.hwndFocus);
+    int focusId = 0, captureId = 0;
+    if (GetGUIThreadInfo(thread, &gui)) {
+        if (gui.hwndFocus && gui.hwndFocus != hwnd)
+            focusId = GetDlgCtrlID(gui.hwndFocus);
+        // -1: the window itself holds the capture.
+        if (gui.hwndCapture)
+            captureId = gui.hwndCapture == hwnd ? -1 : GetDlgCtrlID(gui.hwndCapture);
+    }
 
     Output out;
     out.top = hwnd;
     char fields[512];
     std::snprintf(fields, sizeof fields,
-                  "\"found\": true, \"visible\": %s, \"style\": %lu, \"exStyle\": %lu, \"focus\": %d, "
+                  "\"found\": true, \"visible\": %s, \"style\": %lu, \"exStyle\": %lu, \"focus\": %d, \"capture\": %d, "
                   "\"foreground\": %s",
                   IsWindowVisible(hwnd) ? "true" : "false", static_cast<unsigned long>(GetWindowLongA(hwnd, GWL_STYLE)),
-                  static_cast<unsigned long>(GetWindowLongA(hwnd, GWL_EXSTYLE)), focusId,
+                  static_cast<unsigned long>(GetWindowLongA(hwnd, GWL_EXSTYLE)), focusId, captureId,
                   GetForegroundWindow() == hwnd ? "true" : "false");
     out.json = std::string("{") + fields + ", \"title\": " + JsonText(WindowText(hwnd)) +
                ", \"class\": " + JsonText(ClassName(hwnd)) + ", \"rect\": " + RectJson(window) +

@@ -79,7 +79,7 @@ class Screen:
         return out.stdout.decode()
 
     def move(self, x, y):
-        self.xdotool("mousemove", "--sync", int(x), int(y))
+        self.xdotool("mousemove", int(x), int(y))
         time.sleep(0.05)
 
     def press(self, button=1):

@@ -1,0 +1,28 @@
+"""The output of a running program, line by line, with bounded waits."""
+import threading
+import time
+
+
+class LineLog:
+    def __init__(self, stream):
+        self.lines = []
+        self._lock = threading.Lock()
+        self._thread = threading.Thread(target=self._read, args=(stream,), daemon=True)
+        self._thread.start()
+
+    def _read(self, stream):
+        for raw in iter(stream.readline, b""):
+            with self._lock:
+                self.lines.append(raw.decode("latin-1").rstrip("\r\n"))
+
+    def snapshot(self):
+        with self._lock:
+            return list(self.lines)
+
+    def wait_for(self, line, timeout=20):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if line in self.snapshot():
+                return True
+            time.sleep(0.05)
+        raise TimeoutError("no line %r within %ss; got %r" % (line, timeout, self.snapshot()))
