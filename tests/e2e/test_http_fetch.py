@@ -1,0 +1,68 @@
+"""HttpGetText end to end: http_get.exe under Wine, its WinINet sending
+through the loopback test server acting as the proxy."""
+import socket
+
+import pytest
+
+from harness import paths
+from harness.http_server import NOT_FOUND, stream_bytes
+
+HOST = "update.zelmocodec.example"
+MANIFEST_PATH = "zelmo_codec/update/standard/upgrade.php"
+COUNTER_PATH = "count/insert.php?pid=codec&kind=4"
+
+
+def http_get(wine, path):
+    out = wine.run(paths.exe("http_get"), HOST, path)
+    assert out.returncode == 0, out.stderr
+    return out.stdout
+
+
+def closed_loopback_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def test_unreachable_server_gives_empty_text(wine):
+    wine.proxy = "http://127.0.0.1:%d" % closed_loopback_port()
+    assert http_get(wine, MANIFEST_PATH) == b""
+
+
+@pytest.mark.parametrize("path", [MANIFEST_PATH, COUNTER_PATH])
+def test_request_is_a_get_of_the_exact_path_with_our_agent(wine, server, path):
+    server.answer(path, b"OK")
+    assert http_get(wine, path) == b"OK"
+    [request] = server.requests
+    assert request.method == "GET"
+    assert request.target == "http://%s:80/%s" % (HOST, path)
+    assert request.user_agent == "ZelmoRezuvIrad"
+
+
+# What arrives, byte for byte, and what the program makes of it.
+BODIES = [
+    ("empty body", dict(body=b""), b""),
+    ("error page is a body like any other", dict(body=NOT_FOUND, status=404), NOT_FOUND),
+    ("a zero byte ends the read's text", dict(body=b"ab\0cd"), b"ab"),
+    ("utf-16 with its byte-order mark stops after FF FE 3C", dict(body="<r>x</r>".encode("utf-16")), b"\xff\xfe<"),
+    ("a connection cut mid-body gives the part read", dict(body=b"<r>0123456789</r>", cut_after=9), b"<r>012345"),
+    ("all bytes but zero pass unchanged", dict(body=bytes(range(1, 256))), bytes(range(1, 256))),
+]
+
+
+@pytest.mark.parametrize("answer,expected", [b[1:] for b in BODIES], ids=[b[0] for b in BODIES])
+def test_body_comes_back_as_text(wine, server, answer, expected):
+    server.answer(MANIFEST_PATH, **answer)
+    assert http_get(wine, MANIFEST_PATH) == expected
+
+
+def test_unscripted_path_gives_the_servers_404_page(wine, server):
+    assert http_get(wine, "no/such/path") == NOT_FOUND
+
+
+@pytest.mark.parametrize("size", [60001, 29999 * 3 + 1, 250000])
+def test_body_larger_than_the_transfer_buffer_comes_back_whole(wine, server, size):
+    # Streamed in pieces with pauses, so that some reads are cut by the
+    # 29999-byte limit and others by what has arrived.
+    server.answer(MANIFEST_PATH, stream_size=size, chunk_delay=0.02)
+    assert http_get(wine, MANIFEST_PATH) == stream_bytes(0, size)

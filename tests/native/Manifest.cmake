@@ -1,0 +1,41 @@
+# The manifest reader natively: its unit tests, the shared table of manifest
+# cases through the dump tool, a fuzzer and a benchmark.
+
+add_executable(manifest_tests
+  MarkupTest.cpp
+  ManifestTest.cpp
+)
+target_link_libraries(manifest_tests PRIVATE zelmo_update_rules GTest::gtest_main)
+gtest_discover_tests(manifest_tests DISCOVERY_MODE PRE_TEST)
+
+add_executable(manifest_dump_native ${CMAKE_SOURCE_DIR}/tools/manifest_dump.cpp)
+set_target_properties(manifest_dump_native PROPERTIES OUTPUT_NAME manifest-dump)
+target_link_libraries(manifest_dump_native PRIVATE zelmo_update_rules)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME manifest_cases
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/fixtures/manifest_cases.py $<TARGET_FILE:manifest_dump_native>)
+
+if(ZELMO_FUZZ)
+  # Coverage guidance in the reader and in the parser under it.
+  target_compile_options(zelmo_update_rules PRIVATE -fsanitize=fuzzer-no-link)
+  if(TARGET zelmo_pugixml)
+    target_compile_options(zelmo_pugixml PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+  add_executable(manifest_fuzz ManifestFuzz.cpp)
+  target_compile_options(manifest_fuzz PRIVATE -fsanitize=fuzzer)
+  target_link_options(manifest_fuzz PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(manifest_fuzz PRIVATE zelmo_update_rules)
+  # A bounded run for CI; new inputs go to the build tree, the seeds stay read-only.
+  set(ZELMO_FUZZ_SECONDS 60 CACHE STRING "How long ctest runs each fuzzer")
+  add_test(NAME manifest_fuzz
+    COMMAND sh -c "mkdir -p manifest-corpus && exec \"$0\" -max_total_time=${ZELMO_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048 -max_len=65536 -dict=\"$1\" manifest-corpus \"$2\""
+            $<TARGET_FILE:manifest_fuzz> ${CMAKE_SOURCE_DIR}/tests/fixtures/manifest.dict ${CMAKE_SOURCE_DIR}/tests/fixtures/manifest-seeds
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(manifest_fuzz PROPERTIES TIMEOUT 240)
+endif()
+
+if(ZELMO_BENCH)
+  find_package(benchmark REQUIRED)
+  add_executable(manifest_bench ManifestBench.cpp)
+  target_link_libraries(manifest_bench PRIVATE zelmo_update_rules benchmark::benchmark)
+endif()

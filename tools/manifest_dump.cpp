@@ -1,0 +1,66 @@
+// What ParseManifest makes of a file, as one JSON object on stdout:
+//   manifest-dump FILE
+// {"result": true, "siteCount": N, "versionNumber": N, "displayVersion": S,
+//  "sites": [{"name": S, "link": S}, ...]}
+// The whole file is the text, zero bytes included. Strings map each byte to
+// the code point of the same value, so the bytes survive exactly.
+#include <cstdio>
+#include <string>
+
+#include "tools/JsonText.h"
+#include "update/Manifest.h"
+
+namespace {
+
+bool ReadWholeFile(const char* path, std::string& bytes)
+{
+    FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return false;
+    char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, got);
+    bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
+std::string Json(const CString& text)
+{
+    return JsonText(text.str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: manifest-dump FILE\n");
+        return 2;
+    }
+    std::string bytes;
+    if (!ReadWholeFile(argv[1], bytes)) {
+        std::fprintf(stderr, "manifest-dump: cannot read %s\n", argv[1]);
+        return 1;
+    }
+
+    UpdateInfo info;
+    bool result = ParseManifest(CString(bytes.data(), static_cast<int>(bytes.size())), info);
+
+    std::string out = "{\"result\": ";
+    out += result ? "true" : "false";
+    out += ", \"siteCount\": " + std::to_string(info.siteCount);
+    out += ", \"versionNumber\": " + std::to_string(info.versionNumber);
+    out += ", \"displayVersion\": " + Json(info.displayVersion);
+    out += ", \"sites\": [";
+    for (int i = 0; i < info.siteCount; ++i) {
+        const DownloadSite site = info.sites[i];
+        if (i)
+            out += ", ";
+        out += "{\"name\": " + Json(site.name) + ", \"link\": " + Json(site.link) + "}";
+    }
+    out += "]}\n";
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return 0;
+}
