@@ -6,6 +6,7 @@
 
 #include "update/Manifest.h"
 #include "update/Markup.h"
+#include "tests/native/ShiftJis.h"
 
 namespace {
 
@@ -13,18 +14,6 @@ void Require(bool condition)
 {
     if (!condition)
         std::abort();
-}
-
-// Shift JIS lead bytes, so the double-byte paths are fuzzed as well.
-LeadByteTable ShiftJisLeadBytes()
-{
-    LeadByteTable table;
-    for (int b = 0x81; b <= 0x9F; ++b)
-        table.isLead[b] = true;
-    for (int b = 0xE0; b <= 0xFC; ++b)
-        table.isLead[b] = true;
-    table.any = true;
-    return table;
 }
 
 // Walks the first elements of the tree with every cursor operation.
