@@ -27,7 +27,7 @@ RECTS = {
     10: (20, 20, 80, 50), 11: (100, 20, 160, 50), 12: (180, 20, 240, 50), 13: (260, 20, 320, 50),
     26: (340, 20, 400, 50), 14: (20, 80, 60, 100), 15: (80, 80, 240, 160), 16: (260, 80, 330, 130),
     17: (360, 80, 420, 110), 27: (440, 80, 560, 140), 18: (20, 180, 80, 210), 19: (100, 180, 160, 210),
-    20: (180, 180, 240, 210), 24: (20, 240, 80, 270), 25: (100, 240, 160, 270),
+    20: (180, 180, 240, 210), 24: (20, 240, 80, 270), 25: (100, 240, 160, 270), 30: (340, 240, 400, 270),
 }
 
 
@@ -291,3 +291,11 @@ def test_losing_focus_while_held_ends_the_press_without_a_click(host):
     host.screen.release()
     host.settle()
     assert host.notifications(10) == []
+
+
+def test_mouse_messages_reach_the_tooltip_through_the_relay(host):
+    # The tooltip does not watch the button itself; it shows only when the
+    # button hands it the mouse messages.
+    host.screen.move(*middle(30))
+    host.screen.move(middle(30)[0] + 3, middle(30)[1] + 2)
+    host.log.wait_for("tip shown", timeout=10)

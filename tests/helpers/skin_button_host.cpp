@@ -4,9 +4,13 @@
 // "ready", then one line per notification it receives:
 //   notify ID CODE      WM_COMMAND from a control
 //   uncheck ID          WM_SKINBUTTON_UNCHECK reached a plain control
+//   tip shown           the tooltip of control 30 became visible
 // WM_APP+1 with a control id sets the focus there, WM_APP+2 with a control id
 // and 0 or 1 disables or enables it; WM_CLOSE ends it, and so does the time
 // limit (first argument, seconds, default 60).
+#include <windows.h>
+#include <commctrl.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -39,6 +43,27 @@ BEGIN_MESSAGE_MAP(CUncheckLogger, CWnd)
     ON_MESSAGE(WM_SKINBUTTON_UNCHECK, OnSkinUncheck)
 END_MESSAGE_MAP()
 
+// A skinned button with a tooltip. The tooltip does not watch the control
+// itself (no TTF_SUBCLASS): it learns of the mouse only through the
+// button's relay.
+class CTippedSkinButton : public CxSkinButton {
+public:
+    void AddTip(const char* text)
+    {
+        HWND tip = ::CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0,
+                                     ::GetParent(m_hWnd), nullptr, AfxGetInstanceHandle(), nullptr);
+        TOOLINFOA tool = {};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_IDISHWND;
+        tool.hwnd = ::GetParent(m_hWnd);
+        tool.uId = reinterpret_cast<UINT_PTR>(m_hWnd);
+        tool.lpszText = const_cast<char*>(text);
+        ::SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+        m_tipCtrl.Attach(tip);
+    }
+    HWND Tip() const { return m_tipCtrl.m_hWnd; }
+};
+
 class CSkinHostWnd : public CWnd {
 public:
     void Build();
@@ -69,6 +94,16 @@ protected:
         ::EnableWindow(::GetDlgItem(m_hWnd, static_cast<int>(id)), enable ? TRUE : FALSE);
         return 0;
     }
+    // Polled: a tooltip shows on its own, with no message to us.
+    LRESULT OnTimer(WPARAM, LPARAM)
+    {
+        if (!m_tipShown && m_tipped.Tip() && ::IsWindowVisible(m_tipped.Tip())) {
+            m_tipShown = true;
+            std::printf("tip shown\n");
+            std::fflush(stdout);
+        }
+        return 0;
+    }
     void OnDestroy()
     {
         ::PostQuitMessage(0);
@@ -94,6 +129,8 @@ protected:
 
     std::vector<std::unique_ptr<CxSkinButton>> m_skinned;
     std::vector<std::unique_ptr<CUncheckLogger>> m_loggers;
+    CTippedSkinButton m_tipped;
+    bool m_tipShown = false;
 
     DECLARE_MESSAGE_MAP()
 };
@@ -103,6 +140,7 @@ BEGIN_MESSAGE_MAP(CSkinHostWnd, CWnd)
     ON_WM_DESTROY()
     ON_MESSAGE(kFocusCommand, OnFocusCommand)
     ON_MESSAGE(kEnableCommand, OnEnableCommand)
+    ON_MESSAGE(WM_TIMER, OnTimer)
 END_MESSAGE_MAP()
 
 void CSkinHostWnd::Build()
@@ -149,6 +187,11 @@ void CSkinHostWnd::Build()
     // The plain style values BS_CHECKBOX and BS_RADIOBUTTON make push kinds.
     AddSkinned(28, "", WS_TABSTOP | BS_CHECKBOX, 180, 240, 60, 30).LoadSkin(201, 202, 203);
     AddSkinned(29, "", WS_TABSTOP | BS_RADIOBUTTON, 260, 240, 60, 30).LoadSkin(201, 202, 203);
+
+    m_tipped.SubclassWindow(AddControl(30, "BUTTON", "", push, 340, 240, 60, 30));
+    m_tipped.LoadSkin(201, 202, 203);
+    m_tipped.AddTip("Relayed");
+    ::SetTimer(m_hWnd, 2, 100, nullptr);
 }
 
 class CSkinHostApp : public CWinApp {
@@ -159,6 +202,8 @@ public:
 BOOL CSkinHostApp::InitInstance()
 {
     int seconds = __argc > 1 ? std::atoi(__argv[1]) : 60;
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
+    ::InitCommonControlsEx(&controls);
     WNDCLASSA wc = {};
     wc.lpfnWndProc = ::DefWindowProcA;
     wc.hInstance = AfxGetInstanceHandle();
