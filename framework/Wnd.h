@@ -97,6 +97,10 @@ protected:
 // Every window we own runs through this procedure.
 LRESULT CALLBACK AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Offers a message to each window object from its window up to top, the
+// innermost first; TRUE when one of them consumed it.
+BOOL AfxPreTranslateMessage(MSG* msg, CWnd* top);
+
 // Windows created while a hook is set are taken over from their first message.
 void AfxHookWindowCreate(CWnd* wnd);
 bool AfxUnhookWindowCreate();
