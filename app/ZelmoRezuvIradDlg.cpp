@@ -1,0 +1,32 @@
+#include "app/ZelmoRezuvIradDlg.h"
+
+#include "framework/WinApp.h"
+
+BEGIN_MESSAGE_MAP(CZelmoRezuvIradWin7Dlg, CDialog)
+    ON_WM_PAINT()
+    ON_WM_QUERYDRAGICON()
+    ON_WM_ERASEBKGND()
+    ON_WM_DESTROY()
+    ON_BN_CLICKED(IDC_BUTTON_YES, OnBnClickedYes)
+    ON_BN_CLICKED(IDC_BUTTON_NO, OnBnClickedNo)
+    ON_WM_LBUTTONDOWN()
+    ON_WM_MOUSEMOVE()
+    ON_WM_LBUTTONUP()
+    ON_WM_CTLCOLOR()
+END_MESSAGE_MAP()
+
+CZelmoRezuvIradWin7Dlg::CZelmoRezuvIradWin7Dlg(CWnd* parent) : CDialog(IDD, parent)
+{
+    m_hIcon = ::LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME));
+}
+
+CZelmoRezuvIradWin7Dlg::~CZelmoRezuvIradWin7Dlg() = default;
+
+void CZelmoRezuvIradWin7Dlg::DoDataExchange(CDataExchange* pDX)
+{
+    // Binding subclasses the template's controls; the skinned buttons take
+    // over theirs here.
+    DDX_Control(pDX, IDC_BUTTON_YES, m_btnYes);
+    DDX_Control(pDX, IDC_BUTTON_NO, m_btnNo);
+    DDX_Control(pDX, IDC_CHECK_WEEK, m_chkWeek);
+}

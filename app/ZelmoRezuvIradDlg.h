@@ -1,0 +1,75 @@
+#pragma once
+// The notification window. Its members are defined here; its operations live
+// with the subsystem that owns them: the update check in update/, layout,
+// painting and the user's responses in ui/.
+#include <memory>
+#include <vector>
+
+#include "framework/Dialog.h"
+#include "framework/Gdi.h"
+#include "res/Resource.h"
+#include "ui/SkinButton.h"
+#include "update/UpdateInfo.h"
+
+class CZelmoRezuvIradWin7Dlg : public CDialog {
+public:
+    enum { IDD = IDD_ZELMOREZUVIRADWIN7_DIALOG };
+
+    explicit CZelmoRezuvIradWin7Dlg(CWnd* parent = nullptr);
+    ~CZelmoRezuvIradWin7Dlg() override;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+    BOOL OnInitDialog() override;
+
+    // The update check (update/UpdateCheck.cpp).
+    void CheckForUpdate();
+    void ApplySchedule();
+
+    // Layout and painting (ui/WindowLayout.cpp, ui/WindowPainting.cpp).
+    void BuildWindowContents();
+    void PlaceControls();
+    void OnPaint();
+    HCURSOR OnQueryDragIcon();
+    BOOL OnEraseBkgnd(CDC* dc);
+    void OnDestroy();
+    void OnLButtonDown(UINT flags, CPoint point);
+    void OnMouseMove(UINT flags, CPoint point);
+    void OnLButtonUp(UINT flags, CPoint point);
+    HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind);
+
+    // The user's responses (ui/UserResponses.cpp).
+    void OnBnClickedYes();
+    void OnBnClickedNo();
+
+    CBitmap m_bmpTop;
+    CRect m_rectTop;
+    CBitmap m_bmpBottom;
+    CRect m_rectBottom;
+    CBitmap m_bmpBody;
+    CRect m_rectBody;
+    CRect m_rectWindow;
+    CRect m_rectLine1;
+    CString m_strLine1;
+    CRect m_rectLine2;
+    CString m_strLine2;
+    CFont m_fontNormal;
+    CFont m_fontBold;
+    CRect m_rectYes;
+    CRect m_rectNo;
+    UpdateInfo m_updateInfo;
+    CRect m_rectDrag;
+    CPoint m_ptDragStart;
+    BOOL m_bDragging = FALSE;
+    HICON m_hIcon = nullptr;
+    CxSkinButton m_btnYes;
+    CxSkinButton m_btnNo;
+    CButton m_chkWeek;
+
+    // Made at run time; declared last, so they go first.
+    CBrush m_brushWhite;
+    std::vector<std::unique_ptr<CButton>> m_siteButtons;
+
+    DECLARE_MESSAGE_MAP()
+};

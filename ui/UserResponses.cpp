@@ -1,0 +1,64 @@
+// The user's answers: YES opens the chosen site and records the version; NO
+// defers for a week or records the version. Enter, Escape and F1 do nothing.
+#include "app/ZelmoRezuvIradDlg.h"
+
+#include <shellapi.h>
+#include <time.h>
+
+#include <cstdio>
+
+#include "update/LocalDateStamp.h"
+#include "update/SettingsStore.h"
+
+namespace {
+
+// The offered version as it is stored: signed decimal, no leading zeros.
+void WriteAnsweredVersion(const SettingsKey& key, int32_t versionNumber)
+{
+    char text[kSettingBufferSize] = {};
+    std::snprintf(text, sizeof text, "%d", static_cast<int>(versionNumber));
+    WriteSettingText(key, kSettingVersion, text);
+}
+
+}  // namespace
+
+void CZelmoRezuvIradWin7Dlg::OnBnClickedYes()
+{
+    // Gone before the browser starts.
+    ShowWindow(SW_HIDE);
+
+    int id = GetCheckedRadioButton(IDC_RADIO_SITE_FIRST, IDC_RADIO_SITE_FIRST - 1 + m_updateInfo.siteCount);
+    if (id != 0)
+        ::ShellExecuteA(nullptr, "open", "iexplore.exe", m_updateInfo.sites.links[id - IDC_RADIO_SITE_FIRST], nullptr,
+                        SW_SHOWMAXIMIZED);
+
+    SettingsKey key;
+    if (OpenSettingsKey(key) == ERROR_SUCCESS) {
+        WriteAnsweredVersion(key, m_updateInfo.versionNumber);
+        CloseSettingsKey(key);
+    }
+    EndDialog(IDOK);
+}
+
+void CZelmoRezuvIradWin7Dlg::OnBnClickedNo()
+{
+    SettingsKey key;
+    bool opened = OpenSettingsKey(key) == ERROR_SUCCESS;
+    if (m_chkWeek.SendMessage(BM_GETCHECK, 0, 0)) {
+        if (opened)
+            WriteSettingText(key, kSettingLater, FormatDeferralStamp(_time64(nullptr)));
+    } else if (opened) {
+        WriteAnsweredVersion(key, m_updateInfo.versionNumber);
+    }
+    CloseSettingsKey(key);
+    EndDialog(IDOK);
+}
+
+BOOL CZelmoRezuvIradWin7Dlg::PreTranslateMessage(MSG* msg)
+{
+    // Consumed before the dialog manager could end or disturb the window.
+    if (msg->message == WM_KEYDOWN &&
+        (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE || msg->wParam == VK_F1))
+        return TRUE;
+    return CDialog::PreTranslateMessage(msg);
+}
