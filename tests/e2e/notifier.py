@@ -1,0 +1,49 @@
+"""Running the notifier itself: its server, its settings, its window."""
+import time
+
+from harness import paths
+from harness.inspector import inspect
+from harness.process import LineLog
+
+TITLE = "ZelmoRezuvIrad Update"
+KEY = r"HKLM\software\ririradoz\zelmocodec\update"
+MANIFEST_PATH = "zelmo_codec/update/standard/upgrade.php"
+COUNTER_PATH = "count/insert.php?pid=codec&kind=4"
+
+
+def manifest(version=1210, display=b"Codec Pack 12.1", sites=((b"Main", b"http://a.example/1"),)):
+    urls = b"".join(b"<URL><NAME>" + n + b"</NAME><LINK>" + l + b"</LINK></URL>" for n, l in sites)
+    return (b'<?xml version="1.0" encoding="euc-kr"?>\r\n<ORDER><VERSION><INT>' + str(version).encode() +
+            b"</INT><DISPLAY>" + display + b"</DISPLAY></VERSION><SITE>" + urls + b"</SITE></ORDER>")
+
+
+def local_stamp(offset_days=0):
+    """Today's stamp under the tests' TZ (UTC), offset by whole days."""
+    return time.strftime("%Y%m%d", time.gmtime(time.time() + offset_days * 86400)).encode()
+
+
+class Run:
+    """One start of the notifier: it either ends by itself or shows its window."""
+
+    def __init__(self, wine):
+        self.wine = wine
+        self.proc = wine.start(paths.exe("ZelmoRezuvIradUpdate"))
+        self.log = LineLog(self.proc.stdout)
+        self.window = None
+
+    def outcome(self, timeout=60):
+        """"ended" when the program ended without a window, else "shown"."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if self.proc.poll() is not None:
+                return "ended"
+            window = inspect(self.wine, TITLE)
+            if window["found"] and window["visible"]:
+                self.window = window
+                return "shown"
+            time.sleep(0.1)
+        raise TimeoutError("the notifier neither ended nor showed its window")
+
+    def ended(self, timeout=30):
+        """Waits, bounded, for the program to end; its exit code."""
+        return self.wine.wait(self.proc, timeout=timeout).returncode

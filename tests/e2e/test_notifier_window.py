@@ -1,0 +1,151 @@
+"""The notification window as the user meets it: its layout, its face on the
+screen, dragging it, and each answer with what it writes and starts."""
+import time
+
+import pytest
+
+from harness.inspector import centre, child, inspect, screen_rect
+from notifier import KEY, MANIFEST_PATH, TITLE, Run, local_stamp, manifest
+
+WHITE = (255, 255, 255)
+
+
+def sites(n):
+    return [(b"Site %d" % i, b"http://mirror%d.example/get?f=codec&v=12" % i) for i in range(n)]
+
+
+def show(wine, server, screen, n_sites=3, version=1210, display=b"Codec Pack 12.1"):
+    screen.move(1000, 900)
+    server.answer(MANIFEST_PATH, manifest(version=version, display=display, sites=sites(n_sites)))
+    run = Run(wine)
+    assert run.outcome() == "shown"
+    return run
+
+
+def radios(window):
+    return [c for c in window["children"] if c["id"] >= 1025]
+
+
+@pytest.mark.parametrize("n_sites", [0, 1, 3, 100])
+def test_layout_follows_the_number_of_sites(wine, server, screen, n_sites):
+    run = show(wine, server, screen, n_sites)
+    window = run.window
+    height = 214 + 20 * n_sites
+    assert window["rect"] == [0, 0, 430, height]
+    assert window["style"] & 0x00C00000 == 0  # no caption bar
+    assert child(window, 1000)["rect"] == [221, height - 50, 305, height - 25]
+    assert child(window, 1001)["rect"] == [314, height - 50, 398, height - 25]
+    check = child(window, 1002)
+    assert check["rect"] == [33, height - 45, 213, height - 30]
+    assert check["checked"] == 1 and check["text"] == "Do not show up for one week."
+    found = radios(window)
+    assert [r["id"] for r in found] == list(range(1025, 1025 + n_sites))
+    for i, r in enumerate(found):
+        assert r["rect"] == [33, 135 + 20 * i, 383, 147 + 20 * i]
+        assert r["text"] == "Site %d" % i
+        assert r["checked"] == (1 if i == 0 else 0)
+    # The keyboard starts on YES, the first tab stop.
+    assert window["focus"] == 1000
+
+
+def test_face_is_composed_from_the_panels_and_the_two_lines(wine, server, screen):
+    show(wine, server, screen, 2, display=b"9.9 Beta")
+    shot = screen.shot()
+    # Top panel: dark outer edge, message panel bands; body rows; bottom panel edge.
+    assert shot.pixel(200, 0)[0] < 80
+    assert shot.pixel(35, 55) == (48, 48, 48)
+    assert shot.pixel(35, 110) == (0, 0, 0)
+    for y in range(138, 178):
+        assert shot.pixel(200, y) == WHITE and shot.pixel(9, y) == (192, 192, 192)
+    assert shot.pixel(200, 253) == (71, 71, 71)
+    # White text on the dark panel in both line rectangles, none outside them.
+    assert WHITE in shot.colours(46, 64, 384, 80)
+    assert WHITE in shot.colours(46, 85, 384, 101)
+    assert WHITE not in shot.colours(46, 102, 384, 115)
+    # The radio buttons sit on white.
+    assert shot.pixel(380, 136) == WHITE
+
+
+def test_dragging_by_the_title_band_moves_the_window(wine, server, screen):
+    run = show(wine, server, screen, 0)
+    screen.drag((100, 26), (300, 226), steps=6)
+    time.sleep(0.3)
+    assert inspect(wine, TITLE)["rect"] == [200, 200, 630, 414]
+    # Row 27 is no longer the title band: nothing moves.
+    screen.drag((300, 227), (350, 300), steps=4)
+    time.sleep(0.3)
+    assert inspect(wine, TITLE)["rect"] == [200, 200, 630, 414]
+    assert run.proc.poll() is None
+
+
+def test_yes_opens_the_chosen_site_and_records_the_version(wine, server, screen, registry, browser):
+    registry.set_text(KEY, "later", "20000101")
+    run = show(wine, server, screen, 3)
+    window = run.window
+    screen.click(*centre(screen_rect(window, child(window, 1026))))
+    assert child(inspect(wine, TITLE), 1026)["checked"] == 1
+    assert child(inspect(wine, TITLE), 1025)["checked"] == 0
+    screen.click(*centre(screen_rect(window, child(window, 1000))))
+    assert run.ended() == 0
+    deadline = time.time() + 20
+    while not browser.starts() and time.time() < deadline:
+        time.sleep(0.1)
+    [start] = browser.starts()
+    assert start["commandLine"].endswith(" http://mirror1.example/get?f=codec&v=12")
+    assert start["show"] == 3  # maximised
+    assert registry.get_text(KEY, "version") == b"1210"
+    assert registry.get_text(KEY, "later") == b"20000101"
+
+
+def test_yes_without_sites_records_the_version_and_starts_nothing(wine, server, screen, registry, browser):
+    run = show(wine, server, screen, 0, version=-3)
+    screen.click(*centre(screen_rect(run.window, child(run.window, 1000))))
+    assert run.ended() == 0
+    assert registry.get(KEY, "version") == (1, b"-3\0")
+    time.sleep(1)
+    assert browser.starts() == []
+
+
+def test_no_with_the_box_checked_defers_a_week(wine, server, screen, registry, browser):
+    registry.set_text(KEY, "version", "7")
+    run = show(wine, server, screen, 1)
+    screen.click(*centre(screen_rect(run.window, child(run.window, 1001))))
+    assert run.ended() == 0
+    assert registry.get_text(KEY, "later") == local_stamp(7)
+    assert registry.get_text(KEY, "version") == b"7"
+    assert browser.starts() == []
+
+
+def test_no_with_the_box_cleared_records_the_version(wine, server, screen, registry):
+    registry.set_text(KEY, "later", "20000101")
+    run = show(wine, server, screen, 1, version=42)
+    screen.click(*centre(screen_rect(run.window, child(run.window, 1002))))
+    assert child(inspect(wine, TITLE), 1002)["checked"] == 0
+    screen.click(*centre(screen_rect(run.window, child(run.window, 1001))))
+    assert run.ended() == 0
+    assert registry.get_text(KEY, "version") == b"42"
+    assert registry.get_text(KEY, "later") == b"20000101"
+
+
+def test_enter_escape_and_f1_do_nothing_and_closing_answers_nothing(wine, server, screen, registry, browser):
+    run = show(wine, server, screen, 2)
+    # On YES, on NO and on the check box in turn.
+    for focus in (1000, 1001, 1002):
+        assert inspect(wine, TITLE)["focus"] == focus
+        screen.key("Return", "Escape", "F1")
+        time.sleep(0.3)
+        assert run.proc.poll() is None
+        screen.key("Tab")
+    window = inspect(wine, TITLE)
+    assert window["visible"] and child(window, 1002)["checked"] == 1
+    screen.key("alt+F4")
+    assert run.ended() == 0
+    assert registry.get(KEY, "version") is None and registry.get(KEY, "later") is None
+    assert browser.starts() == []
+
+
+def test_space_on_the_focused_yes_answers_like_a_click(wine, server, screen, registry, browser):
+    run = show(wine, server, screen, 1, version=3)
+    screen.key("space")
+    assert run.ended() == 0
+    assert registry.get_text(KEY, "version") == b"3"
