@@ -27,7 +27,8 @@ def test_server_scripts_status_zero_bytes_cuts_and_streams(wine, server):
     server.answer("cut", b"0123456789", cut_after=4)
     server.answer("big", stream_size=200000)
     assert wine.run(paths.exe("http_get"), HOST, "cut").stdout == b"0123"
-    assert wine.run(paths.exe("http_get"), HOST, "big").stdout == stream_bytes(0, 200000)
+    big = wine.run(paths.exe("http_get"), HOST, "big")
+    assert big.stdout == stream_bytes(0, 200000), (len(big.stdout), big.returncode, big.stderr, server.requests)
     assert b"Not Found" in wine.run(paths.exe("http_get"), HOST, "nothing-here").stdout
     assert [r.path for r in server.requests] == ["/cut", "/big", "/nothing-here"]
 

@@ -165,4 +165,20 @@ class UpdateServer:
                 conn.shutdown(socket.SHUT_RDWR)
             except OSError:
                 pass
+        else:
+            self._lingering_close(conn)
         return False
+
+    @staticmethod
+    def _lingering_close(conn):
+        """Ends the answer with a FIN and reads what the client still sends
+        before closing, as HTTP servers do: closing with unread bytes would
+        reset the connection and could throw away the body in flight."""
+        try:
+            conn.shutdown(socket.SHUT_WR)
+            conn.settimeout(2)
+            deadline = time.time() + 2
+            while time.time() < deadline and conn.recv(4096):
+                pass
+        except OSError:
+            pass
