@@ -2,7 +2,7 @@
 import time
 
 from harness import paths
-from harness.inspector import inspect
+from harness.window_info import inspect
 from harness.process import LineLog
 
 TITLE = "ZelmoRezuvIrad Update"

@@ -3,7 +3,7 @@ the modal loop with the dialog manager's keys, and the end of the run."""
 import pytest
 
 from harness import paths
-from harness.inspector import centre, child, inspect, screen_rect
+from harness.window_info import centre, child, inspect, screen_rect
 from harness.process import LineLog
 
 TITLE = "Zelmo Dialog Test"

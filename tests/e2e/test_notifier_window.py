@@ -4,7 +4,7 @@ import time
 
 import pytest
 
-from harness.inspector import centre, child, inspect, screen_rect
+from harness.window_info import centre, child, inspect, screen_rect
 from notifier import KEY, MANIFEST_PATH, TITLE, Run, local_stamp, manifest
 
 WHITE = (255, 255, 255)

@@ -5,7 +5,7 @@ import pytest
 
 from harness import paths
 from harness.http_server import stream_bytes
-from harness.inspector import centre, child, inspect, screen_rect
+from harness.window_info import centre, child, inspect, screen_rect
 from harness.registry import REG_DWORD, REG_SZ
 
 HOST = "update.zelmocodec.example"

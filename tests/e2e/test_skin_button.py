@@ -5,7 +5,7 @@ import time
 import pytest
 
 from harness import paths
-from harness.inspector import child, inspect
+from harness.window_info import child, inspect
 from harness.process import LineLog
 
 TITLE = "Zelmo Skin Button Test"

@@ -12,7 +12,7 @@ def inspect(wine, title, wait=0, wait_visible=None, wait_gone=None):
         args += ["--wait-gone", str(int(wait_gone * 1000))]
     elif wait:
         args += ["--wait", str(int(wait * 1000))]
-    out = wine.run(paths.exe("inspector"), *args, timeout=60 + (wait or wait_visible or wait_gone or 0))
+    out = wine.run(paths.exe("window_info"), *args, timeout=60 + (wait or wait_visible or wait_gone or 0))
     text = out.stdout.decode("latin-1")
     try:
         return json.loads(text)

@@ -1,6 +1,6 @@
 // Finds a top-level window by its title and prints it as JSON: visible or
 // not, rectangle, styles, the focused control, and every child control.
-//   inspector.exe TITLE [--wait MS] [--wait-visible MS] [--wait-gone MS]
+//   window_info.exe TITLE [--wait MS] [--wait-visible MS] [--wait-gone MS]
 // Exit 0 with the JSON when found, 1 with {"found": false} otherwise.
 #include <windows.h>
 
@@ -72,7 +72,7 @@ BOOL CALLBACK AddChild(HWND child, LPARAM param)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: inspector.exe TITLE [--wait MS] [--wait-visible MS] [--wait-gone MS]\n");
+    std::fprintf(stderr, "usage: window_info.exe TITLE [--wait MS] [--wait-visible MS] [--wait-gone MS]\n");
     return 2;
 }
 
