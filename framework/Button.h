@@ -12,11 +12,6 @@ public:
                         reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)));
     }
 
-    int GetCheck() const { return static_cast<int>(SendMessage(BM_GETCHECK)); }
-    void SetCheck(int check) { SendMessage(BM_SETCHECK, static_cast<WPARAM>(check)); }
-    UINT GetState() const { return static_cast<UINT>(SendMessage(BM_GETSTATE)); }
-    void SetState(BOOL highlight) { SendMessage(BM_SETSTATE, static_cast<WPARAM>(highlight)); }
-
     // Called for each WM_DRAWITEM the parent reflects to an owner-drawn button.
     virtual void DrawItem(LPDRAWITEMSTRUCT) {}
 

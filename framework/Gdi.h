@@ -97,7 +97,6 @@ public:
         return dc;
     }
     BOOL CreateCompatibleDC(CDC* dc) { return Attach(::CreateCompatibleDC(dc ? dc->m_hDC : nullptr)); }
-    BOOL DeleteDC() { return m_hDC ? ::DeleteDC(Detach()) : FALSE; }
 
     HGDIOBJ SelectObject(HGDIOBJ object) { return ::SelectObject(m_hDC, object); }
     HGDIOBJ SelectObject(CBitmap* bitmap) { return ::SelectObject(m_hDC, bitmap->GetSafeHandle()); }

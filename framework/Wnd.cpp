@@ -110,15 +110,6 @@ BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent)
     return control ? SubclassWindow(control) : FALSE;
 }
 
-HWND CWnd::UnsubclassWindow()
-{
-    if (m_pfnSuper) {
-        ::SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
-        m_pfnSuper = nullptr;
-    }
-    return Detach();
-}
-
 LRESULT CALLBACK AfxCbtFilterHook(int code, WPARAM wParam, LPARAM lParam)
 {
     if (code == HCBT_CREATEWND && g_creating) {
