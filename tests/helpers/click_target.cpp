@@ -43,10 +43,12 @@ int main(int argc, char** argv)
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = "ZelmoClickTarget";
     RegisterClassA(&wc);
-    HWND hwnd = CreateWindowExA(0, wc.lpszClassName, "Zelmo Click Target", WS_POPUP | WS_VISIBLE | WS_BORDER, 100, 100,
-                                300, 200, nullptr, nullptr, instance, nullptr);
+    // Shown only once its button exists, so whoever sees the window sees the button.
+    HWND hwnd = CreateWindowExA(0, wc.lpszClassName, "Zelmo Click Target", WS_POPUP | WS_BORDER, 100, 100, 300, 200,
+                                nullptr, nullptr, instance, nullptr);
     CreateWindowExA(0, "BUTTON", "Press", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 50, 50, 120, 40, hwnd,
                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(kButtonId)), instance, nullptr);
+    ShowWindow(hwnd, SW_SHOW);
     SetTimer(hwnd, 1, seconds * 1000, nullptr);
     std::printf("ready\n");
     std::fflush(stdout);
