@@ -4,11 +4,9 @@ namespace {
 CWinApp* g_app = nullptr;
 }
 
-CWinApp::CWinApp(const char* appName)
+CWinApp::CWinApp()
 {
     g_app = this;
-    if (appName)
-        m_strAppName = appName;
 }
 
 CWinApp::~CWinApp()
@@ -61,22 +59,7 @@ int AfxWinMain(HINSTANCE instance)
     if (!app)
         return 0;
     app->m_hInstance = instance;
-    if (app->m_strAppName.IsEmpty()) {
-        // The default name is the module's file name without its extension.
-        char path[MAX_PATH] = {};
-        GetModuleFileNameA(instance, path, MAX_PATH - 1);
-        CString name = path;
-        int slash = name.ReverseFind('\\');
-        if (slash >= 0)
-            name = name.Mid(slash + 1);
-        int dot = name.ReverseFind('.');
-        if (dot >= 0)
-            name = name.Left(dot);
-        app->m_strAppName = name;
-    }
-    if (!app->InitInstance()) {
-        app->ExitInstance();
-        return 0;
-    }
+    // No message loop of our own: whatever InitInstance says, the run ends here.
+    app->InitInstance();
     return app->ExitInstance();
 }

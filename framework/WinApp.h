@@ -7,7 +7,7 @@ class CWnd;
 
 class CWinApp : public CCmdTarget {
 public:
-    explicit CWinApp(const char* appName = nullptr);
+    CWinApp();
     ~CWinApp() override;
 
     virtual BOOL InitInstance();
@@ -20,7 +20,6 @@ public:
 
     HINSTANCE m_hInstance = nullptr;
     CWnd* m_pMainWnd = nullptr;
-    CString m_strAppName;
     CString m_strRegistryKey;
 
     DECLARE_MESSAGE_MAP()

@@ -117,13 +117,16 @@ void CxSkinButton::DrawItem(LPDRAWITEMSTRUCT item)
     captionRect.left += m_focusInset + 2;
     captionRect.right -= m_focusInset + 2;
     dc.SetBkMode(TRANSPARENT);
-    const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+    // A face without its bitmap is the plain button colour.
+    auto paintFace = [&](HBITMAP bitmap) {
+        if (bitmap)
+            PaintSkinBitmap(&dc, bitmap, m_fitMode, rect);
+        else
+            dc.FillSolidRect(rect, ::GetSysColor(COLOR_BTNFACE));
+    };
 
     if (item->itemState & ODS_DISABLED) {
-        if (m_bmpDisabled.IsLoaded())
-            PaintSkinBitmap(&dc, m_bmpDisabled, m_fitMode, rect);
-        else
-            dc.FillSolidRect(rect, face);
+        paintFace(m_bmpDisabled);
         if (m_edge3d)
             dc.DrawEdge(rect, EDGE_RAISED, BF_RECT);
         // Embossed: a highlight copy, then the grey text one pixel up and left.
@@ -136,24 +139,18 @@ void CxSkinButton::DrawItem(LPDRAWITEMSTRUCT item)
     }
 
     if ((item->itemState & ODS_SELECTED) || m_isChecked) {
-        if (m_bmpPressed.IsLoaded())
-            PaintSkinBitmap(&dc, m_bmpPressed, m_fitMode, rect);
-        else
-            dc.FillSolidRect(rect, face);
+        paintFace(m_bmpPressed);
         if (m_edge3d)
             dc.DrawEdge(rect, EDGE_SUNKEN, BF_RECT);
         captionRect.OffsetRect(1, 1);
     } else {
-        if (m_bmpNormal.IsLoaded()) {
-            HBITMAP bitmap = m_bmpNormal;
-            if (m_hovering && m_bmpHover.IsLoaded())
-                bitmap = m_bmpHover;
-            else if ((item->itemState & ODS_FOCUS) && m_bmpFocus.IsLoaded())
-                bitmap = m_bmpFocus;
-            PaintSkinBitmap(&dc, bitmap, m_fitMode, rect);
-        } else {
-            dc.FillSolidRect(rect, face);
-        }
+        // Hover and focus faces only ever stand in for a loaded normal face.
+        HBITMAP bitmap = m_bmpNormal;
+        if (bitmap && m_hovering && m_bmpHover.IsLoaded())
+            bitmap = m_bmpHover;
+        else if (bitmap && (item->itemState & ODS_FOCUS) && m_bmpFocus.IsLoaded())
+            bitmap = m_bmpFocus;
+        paintFace(bitmap);
         if (m_edge3d)
             dc.DrawEdge(rect, EDGE_RAISED, BF_RECT);
     }

@@ -1,6 +1,8 @@
 """Whether the notifier shows itself: the manifest, the daily counter, the
 deferral and the answered version, with the real program, Wine's registry
 and the loopback server."""
+import socket
+
 import pytest
 
 from harness import paths
@@ -88,7 +90,6 @@ def test_empty_body_stops_but_still_counts_on_the_first_run_of_the_day(wine, ser
 
 
 def test_unreachable_server_ends_quietly(wine, registry):
-    import socket
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         wine.proxy = "http://127.0.0.1:%d" % s.getsockname()[1]
