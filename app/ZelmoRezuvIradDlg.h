@@ -1,7 +1,6 @@
 #pragma once
-// The notification window. Its members are defined here; its operations live
-// with the subsystem that owns them: the update check in update/, layout,
-// painting and the user's responses in ui/.
+// The notification window: one file a concern in app/ (the window and its
+// data exchange, the update check, layout, painting, the user's answers).
 #include <memory>
 #include <vector>
 
@@ -23,11 +22,11 @@ protected:
     BOOL PreTranslateMessage(MSG* msg) override;
     BOOL OnInitDialog() override;
 
-    // The update check (update/UpdateCheck.cpp).
+    // The update check (UpdateCheck.cpp).
     void CheckForUpdate();
     void ApplySchedule();
 
-    // Layout and painting (ui/WindowLayout.cpp, ui/WindowPainting.cpp).
+    // Layout and painting (WindowLayout.cpp, WindowPainting.cpp).
     void BuildWindowContents();
     void PlaceControls();
     void OnPaint();
@@ -39,7 +38,7 @@ protected:
     void OnLButtonUp(UINT flags, CPoint point);
     HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind);
 
-    // The user's responses (ui/UserResponses.cpp).
+    // The user's answers (UserResponses.cpp).
     void OnBnClickedYes();
     void OnBnClickedNo();
 

@@ -1,8 +1,11 @@
-# Cross-compiles the Windows x64 program with mingw-w64 on Debian.
+# Cross-compiles the Windows program with mingw-w64 on Debian.
+# ZELMO_WINDOWS_ARCH: i686 for the 32-bit program users run (see the README),
+# x86_64 for the build the tests run on machines that cannot run 32-bit code.
+set(ZELMO_WINDOWS_ARCH x86_64 CACHE STRING "Windows target: x86_64 or i686")
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_SYSTEM_PROCESSOR ${ZELMO_WINDOWS_ARCH})
 
-set(ZELMO_MINGW_PREFIX x86_64-w64-mingw32)
+set(ZELMO_MINGW_PREFIX ${ZELMO_WINDOWS_ARCH}-w64-mingw32)
 # The posix thread model: GoogleTest does not build with the win32 one.
 set(CMAKE_C_COMPILER ${ZELMO_MINGW_PREFIX}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${ZELMO_MINGW_PREFIX}-g++-posix)

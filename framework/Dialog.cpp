@@ -55,14 +55,20 @@ INT_PTR CDialog::DoModal()
     HWND hwnd = ::CreateDialogIndirectParamA(AfxGetInstanceHandle(),
                                              reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data()),
                                              m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr, AfxDlgProc, 0);
-    AfxUnhookWindowCreate();
+    bool tookOver = AfxUnhookWindowCreate();
     if (!hwnd)
         return -1;
+    if (!tookOver) {
+        // Without our window procedure none of the dialog's handlers would run.
+        ::DestroyWindow(hwnd);
+        return -1;
+    }
 
     if (m_bContinueModal) {
         ::ShowWindow(hwnd, SW_SHOWNORMAL);
         MSG msg;
-        while (m_bContinueModal) {
+        // A window destroyed by any other path ends the run too.
+        while (m_bContinueModal && ::IsWindow(hwnd)) {
             if (::GetMessageA(&msg, nullptr, 0, 0) <= 0) {
                 // Leave WM_QUIT for whoever runs the outer loop.
                 ::PostQuitMessage(static_cast<int>(msg.wParam));

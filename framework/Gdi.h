@@ -4,6 +4,8 @@
 // only borrow it, so ownership shows in the type.
 #include <windows.h>
 
+#include <utility>
+
 #include "framework/Types.h"
 
 // A drawing object: deleted with DeleteObject when emptied or destroyed.
@@ -25,12 +27,7 @@ public:
         m_handle = handle;
         return handle != nullptr;
     }
-    THandle Detach()
-    {
-        THandle handle = m_handle;
-        m_handle = nullptr;
-        return handle;
-    }
+    THandle Detach() { return std::exchange(m_handle, nullptr); }
     // Deleting an empty object does nothing.
     BOOL DeleteObject()
     {
@@ -90,12 +87,7 @@ public:
         m_hDC = dc;
         return dc != nullptr;
     }
-    HDC Detach()
-    {
-        HDC dc = m_hDC;
-        m_hDC = nullptr;
-        return dc;
-    }
+    HDC Detach() { return std::exchange(m_hDC, nullptr); }
     BOOL CreateCompatibleDC(CDC* dc) { return Attach(::CreateCompatibleDC(dc ? dc->m_hDC : nullptr)); }
 
     HGDIOBJ SelectObject(HGDIOBJ object) { return ::SelectObject(m_hDC, object); }
@@ -130,6 +122,24 @@ public:
 
 protected:
     HDC m_hDC = nullptr;
+};
+
+// Selects an object into a DC for one scope and puts back what was there.
+// Declare it after the DC and the object, so it goes first.
+class CSelectedObject {
+public:
+    CSelectedObject(CDC& dc, HGDIOBJ object) : m_hDC(dc.GetSafeHdc()), m_old(::SelectObject(m_hDC, object)) {}
+    ~CSelectedObject()
+    {
+        if (m_old)
+            ::SelectObject(m_hDC, m_old);
+    }
+    CSelectedObject(const CSelectedObject&) = delete;
+    CSelectedObject& operator=(const CSelectedObject&) = delete;
+
+private:
+    HDC m_hDC;
+    HGDIOBJ m_old;
 };
 
 // Borrows a DC someone else owns, such as the one that comes with a message.

@@ -115,7 +115,9 @@ LRESULT CALLBACK AfxCbtFilterHook(int code, WPARAM wParam, LPARAM lParam)
     if (code == HCBT_CREATEWND && g_creating) {
         CWnd* wnd = g_creating;
         g_creating = nullptr;
-        wnd->SubclassWindow(reinterpret_cast<HWND>(wParam));
+        // A window without our handlers must not run: cancel its creation.
+        if (!wnd->SubclassWindow(reinterpret_cast<HWND>(wParam)))
+            return 1;
     }
     return ::CallNextHookEx(g_cbtHook, code, wParam, lParam);
 }
@@ -144,7 +146,11 @@ BOOL CWnd::CreateEx(DWORD exStyle, const char* className, const char* windowName
     AfxHookWindowCreate(this);
     HWND hwnd = ::CreateWindowExA(exStyle, className, windowName, style, x, y, width, height, parent, menuOrId,
                                   AfxGetInstanceHandle(), nullptr);
-    AfxUnhookWindowCreate();
+    if (!AfxUnhookWindowCreate() && hwnd) {
+        // Created without being taken over (no hook): not ours to run.
+        ::DestroyWindow(hwnd);
+        return FALSE;
+    }
     return hwnd != nullptr;
 }
 

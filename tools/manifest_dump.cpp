@@ -1,11 +1,16 @@
-// What ParseManifest makes of a file, as one JSON object on stdout:
-//   manifest-dump FILE
+// What ParseManifest makes of each file, as one JSON line per file on stdout:
+//   manifest-dump FILE...
 // {"result": true, "siteCount": N, "versionNumber": N, "displayVersion": S,
 //  "sites": [{"name": S, "link": S}, ...]}
+// A file that cannot be read gives the line null, and exit code 1.
 // The whole file is the text, zero bytes included. Strings map each byte to
 // the code point of the same value, so the bytes survive exactly.
 #include <cstdio>
 #include <string>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include "tools/JsonText.h"
 #include "update/Manifest.h"
@@ -31,23 +36,10 @@ std::string Json(const CString& text)
     return JsonText(text.str());
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+std::string Dump(const std::string& bytes)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: manifest-dump FILE\n");
-        return 2;
-    }
-    std::string bytes;
-    if (!ReadWholeFile(argv[1], bytes)) {
-        std::fprintf(stderr, "manifest-dump: cannot read %s\n", argv[1]);
-        return 1;
-    }
-
     UpdateInfo info;
     bool result = ParseManifest(CString(bytes.data(), static_cast<int>(bytes.size())), info);
-
     std::string out = "{\"result\": ";
     out += result ? "true" : "false";
     out += ", \"siteCount\": " + std::to_string(info.siteCount);
@@ -61,6 +53,32 @@ int main(int argc, char** argv)
         out += "{\"name\": " + Json(site.name) + ", \"link\": " + Json(site.link) + "}";
     }
     out += "]}\n";
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    return 0;
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: manifest-dump FILE...\n");
+        return 2;
+    }
+#ifdef _WIN32
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    int status = 0;
+    // One process for many files: a table of cases costs one start.
+    for (int i = 1; i < argc; ++i) {
+        std::string bytes;
+        std::string out = "null\n";
+        if (ReadWholeFile(argv[i], bytes)) {
+            out = Dump(bytes);
+        } else {
+            std::fprintf(stderr, "manifest-dump: cannot read %s\n", argv[i]);
+            status = 1;
+        }
+        std::fwrite(out.data(), 1, out.size(), stdout);
+    }
+    return status;
 }

@@ -20,11 +20,13 @@ namespace {
 
 const UINT kCaptionFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
 
-// Leave tracking for this control; sized for this build, as the call checks it.
+static_assert(sizeof(TRACKMOUSEEVENT) == (sizeof(void*) == 4 ? 16 : 24), "the size the call checks");
+
+// Leave tracking for this control.
 BOOL TrackLeave(HWND hwnd, DWORD flags)
 {
     TRACKMOUSEEVENT track = {};
-    track.cbSize = sizeof track;
+    track.cbSize = sizeof(TRACKMOUSEEVENT);
     track.dwFlags = flags;
     track.hwndTrack = hwnd;
     track.dwHoverTime = 0;
@@ -179,7 +181,7 @@ void CxSkinButton::PaintSkinBitmap(CDC* dc, HBITMAP bitmap, short fitMode, const
 
     CDC imageDC;
     imageDC.CreateCompatibleDC(dc);
-    HGDIOBJ oldImage = imageDC.SelectObject(bitmap);
+    CSelectedObject image(imageDC, bitmap);
 
     if (m_bmpMask.IsLoaded()) {
         // Composed off screen, so the three raster steps never show one by one:
@@ -187,12 +189,12 @@ void CxSkinButton::PaintSkinBitmap(CDC* dc, HBITMAP bitmap, short fitMode, const
         // mask is white and the face where it is black.
         CDC maskDC;
         maskDC.CreateCompatibleDC(dc);
-        HGDIOBJ oldMask = maskDC.SelectObject(&m_bmpMask);
+        CSelectedObject mask(maskDC, m_bmpMask.GetSafeHandle());
         CDC workDC;
         workDC.CreateCompatibleDC(dc);
         CBitmap work;
         work.CreateCompatibleBitmap(dc, width, height);
-        HGDIOBJ oldWork = workDC.SelectObject(&work);
+        CSelectedObject workSelected(workDC, work.GetSafeHandle());
 
         workDC.BitBlt(0, 0, width, height, dc, rect.left, rect.top, SRCCOPY);
         if (fitMode == FitActual) {
@@ -205,15 +207,11 @@ void CxSkinButton::PaintSkinBitmap(CDC* dc, HBITMAP bitmap, short fitMode, const
             workDC.StretchBlt(0, 0, width, height, &imageDC, 0, 0, info.bmWidth, info.bmHeight, SRCINVERT);
         }
         dc->BitBlt(rect.left, rect.top, width, height, &workDC, 0, 0, SRCCOPY);
-
-        workDC.SelectObject(oldWork);
-        maskDC.SelectObject(oldMask);
     } else if (fitMode == FitActual) {
         dc->BitBlt(rect.left, rect.top, width, height, &imageDC, 0, 0, SRCCOPY);
     } else {
         dc->StretchBlt(rect.left, rect.top, width, height, &imageDC, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
     }
-    imageDC.SelectObject(oldImage);
 }
 
 void CxSkinButton::TileSkinBitmap(CDC* dc, HBITMAP bitmap, const CRect& rect)
@@ -230,7 +228,7 @@ void CxSkinButton::TileSkinBitmap(CDC* dc, HBITMAP bitmap, const CRect& rect)
 
     CDC tileDC;
     tileDC.CreateCompatibleDC(dc);
-    HGDIOBJ old = tileDC.SelectObject(bitmap);
+    CSelectedObject tile(tileDC, bitmap);
     for (int y = rect.top; y < rect.bottom; y += tileHeight) {
         int height = rect.bottom - y < tileHeight ? rect.bottom - y : tileHeight;
         for (int x = rect.left; x < rect.right; x += tileWidth) {
@@ -238,7 +236,6 @@ void CxSkinButton::TileSkinBitmap(CDC* dc, HBITMAP bitmap, const CRect& rect)
             dc->BitBlt(x, y, width, height, &tileDC, 0, 0, SRCCOPY);
         }
     }
-    tileDC.SelectObject(old);
 }
 
 void CxSkinButton::RelayToTip(UINT message, UINT flags, CPoint point)

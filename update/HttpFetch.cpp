@@ -26,6 +26,9 @@ private:
 };
 
 const DWORD kTransferBufferSize = 30000;
+// Real manifests are tens of kilobytes; reading one takes many times its size
+// in memory, so a larger body is a failed transfer, not a manifest.
+const DWORD kMaxBodySize = 4 * 1024 * 1024;
 // One byte stays free for the zero that ends a read's text.
 const DWORD kMaxReadSize = kTransferBufferSize - 1;
 
@@ -54,6 +57,7 @@ CString HttpGetText(CString host, CString path)
         return CString();
 
     CString body;
+    DWORD total = 0;
     for (;;) {
         DWORD available = 0;
         if (!InternetQueryDataAvailable(request.get(), &available, 0, 0))
@@ -61,6 +65,9 @@ CString HttpGetText(CString host, CString path)
         DWORD bytesRead = 0;
         if (!InternetReadFile(request.get(), buffer, available < kMaxReadSize ? available : kMaxReadSize, &bytesRead))
             break;
+        total += bytesRead;
+        if (total > kMaxBodySize)
+            return CString();
         buffer[bytesRead] = '\0';
         // A zero byte ends this read's text; the rest of the read is dropped.
         body += buffer;

@@ -37,7 +37,13 @@ def wine(request, display):
     locale = request.node.get_closest_marker("locale")
     prefix = new_prefix(display, tz=tz.args[0] if tz else "UTC", locale=locale.args[0] if locale else "C.UTF-8")
     yield prefix
-    prefix.close()
+    try:
+        # A notifier that ended by itself ended well: a crash fails its test.
+        crashed = [run.proc.returncode for run in prefix.runs
+                   if run.proc.poll() is not None and run.proc.returncode != 0]
+        assert not crashed, "the notifier ended with %s" % crashed
+    finally:
+        prefix.close()
 
 
 @pytest.fixture
@@ -56,7 +62,9 @@ def registry(wine):
 
 @pytest.fixture
 def screen(display):
-    return Screen(display)
+    s = Screen(display)
+    yield s
+    s.release_all()
 
 
 @pytest.fixture

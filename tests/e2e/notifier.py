@@ -27,9 +27,10 @@ class Run:
 
     def __init__(self, wine):
         self.wine = wine
-        self.proc = wine.start(paths.exe("ZelmoRezuvIradUpdate"))
+        self.proc = wine.start(paths.exe("ZelmoRezuvIradNotifier"))
         self.log = LineLog(self.proc.stdout)
         self.window = None
+        wine.runs.append(self)
 
     def outcome(self, timeout=60):
         """"ended" when the program ended without a window, else "shown"."""
@@ -43,6 +44,20 @@ class Run:
                 return "shown"
             time.sleep(0.1)
         raise TimeoutError("the notifier neither ended nor showed its window")
+
+    def ready(self, screen, timeout=20):
+        """Waits, bounded, until the shown window has the keyboard on YES and
+        its face is on the screen: only then do input and screenshots tell."""
+        deadline = time.time() + timeout
+        left, top = self.window["rect"][:2]
+        while time.time() < deadline:
+            window = inspect(self.wine, TITLE)
+            # The message panel's first band: the face is painted.
+            if window.get("focus") == 1000 and screen.shot().pixel(left + 35, top + 55) == (48, 48, 48):
+                self.window = window
+                return window
+            time.sleep(0.05)
+        raise TimeoutError("the window never got its focus and face")
 
     def ended(self, timeout=30):
         """Waits, bounded, for the program to end; its exit code."""

@@ -23,6 +23,10 @@ def test_missing_template_gives_minus_one(wine):
     assert [line for line in run_to_end(wine, "missing") if line] == ["result -1"]
 
 
+def test_window_destroyed_by_another_path_ends_the_modal_run(wine):
+    assert [line for line in run_to_end(wine, "destroy") if line] == ["bound 1", "shown", "result -1"]
+
+
 def start(wine, screen):
     screen.move(900, 900)
     proc = wine.start(paths.exe("dialog_host"), "run")

@@ -18,14 +18,16 @@ def http_get(wine, path):
     return out.stdout
 
 
+@pytest.fixture
 def closed_loopback_port():
+    """A port bound but not listening for the whole test: nothing can take it."""
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
         s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+        yield s.getsockname()[1]
 
 
-def test_unreachable_server_gives_empty_text(wine):
-    wine.proxy = "http://127.0.0.1:%d" % closed_loopback_port()
+def test_unreachable_server_gives_empty_text(wine, closed_loopback_port):
+    wine.proxy = "http://127.0.0.1:%d" % closed_loopback_port
     assert http_get(wine, MANIFEST_PATH) == b""
 
 

@@ -21,18 +21,34 @@ def dump_wine(display):
     prefix.close()
 
 
-@pytest.mark.parametrize("name,text,expected", manifest_cases.CASES, ids=[c[0] for c in manifest_cases.CASES])
-def test_manifest_case(dump_wine, name, text, expected):
-    exe = paths.exe("manifest-dump")
+@pytest.fixture(scope="module")
+def dumped(dump_wine, tmp_path_factory):
+    """The whole table through one run of the dump: one output line per case."""
+    folder = tmp_path_factory.mktemp("cases")
+    files = []
+    for i, (_, text, _) in enumerate(manifest_cases.CASES):
+        path = folder / ("case%03d.xml" % i)
+        path.write_bytes(text)
+        files.append(dump_wine.windows_path(str(path)))
+    out = dump_wine.run(paths.exe("manifest-dump"), *files, timeout=300)
+    assert out.returncode == 0, out.stderr
+    lines = out.stdout.split(b"\n")
+    assert len(lines) == len(files) + 1 and lines[-1] == b""
+    return lines
 
-    def run_dump(path):
-        return dump_wine.run(exe, dump_wine.windows_path(path))
 
-    problem = manifest_cases.check_case(run_dump, text, expected)
+@pytest.mark.parametrize("index,expected", [(i, c[2]) for i, c in enumerate(manifest_cases.CASES)],
+                         ids=[c[0] for c in manifest_cases.CASES])
+def test_manifest_case(dumped, index, expected):
+    problem = manifest_cases.compare(dumped[index], expected)
     assert problem is None, problem
 
 
-def test_unreadable_file_is_an_error(dump_wine, tmp_path):
-    out = dump_wine.run(paths.exe("manifest-dump"), dump_wine.windows_path(str(tmp_path / "absent.xml")))
+def test_unreadable_file_is_an_error_and_keeps_its_line(dump_wine, tmp_path):
+    good = tmp_path / "good.xml"
+    good.write_bytes(manifest_cases.CASES[0][1])
+    out = dump_wine.run(paths.exe("manifest-dump"), dump_wine.windows_path(str(tmp_path / "absent.xml")),
+                        dump_wine.windows_path(str(good)))
     assert out.returncode != 0
-    assert out.stdout == b""
+    lines = out.stdout.split(b"\n")
+    assert lines[0] == b"null" and manifest_cases.compare(lines[1], manifest_cases.CASES[0][2]) is None

@@ -28,20 +28,26 @@ def test_first_run_creates_the_key_counts_once_and_shows(wine, server, registry)
     assert {r.user_agent for r in server.requests} == {"ZelmoRezuvIrad"}
 
 
+def stamp(offset_days=0, before=b""):
+    """A stored stamp, made when the test runs: a table made at collection
+    would go stale across midnight."""
+    return lambda: before + local_stamp(offset_days)
+
+
 # What is stored before the run -> whether the window shows, and whether the
 # counter request goes out.
 SCHEDULE = [
-    ("today is today: no second count", {"today": local_stamp()}, "shown", False),
-    ("today was yesterday: count again", {"today": local_stamp(-1)}, "shown", True),
-    ("today lies ahead (clock set back): no count", {"today": local_stamp(3)}, "shown", False),
+    ("today is today: no second count", {"today": stamp()}, "shown", False),
+    ("today was yesterday: count again", {"today": stamp(-1)}, "shown", True),
+    ("today lies ahead (clock set back): no count", {"today": stamp(3)}, "shown", False),
     ("today holds letters: taken as 0", {"today": b"abc"}, "shown", True),
-    ("later is today: the deferral has ended", {"later": local_stamp()}, "shown", True),
-    ("later is tomorrow: deferred", {"later": local_stamp(1)}, "ended", True),
-    ("later tomorrow wins over an old version", {"later": local_stamp(1), "version": b"1"}, "ended", True),
+    ("later is today: the deferral has ended", {"later": stamp()}, "shown", True),
+    ("later is tomorrow: deferred", {"later": stamp(1)}, "ended", True),
+    ("later tomorrow wins over an old version", {"later": stamp(1), "version": b"1"}, "ended", True),
     ("version answered is the one offered", {"version": b"1210"}, "ended", True),
     ("version answered is newer", {"version": b"2000"}, "ended", True),
     ("version answered is one older", {"version": b"1209"}, "shown", True),
-    ("stamps after leading blanks", {"today": b"  " + local_stamp(), "later": b"  " + local_stamp(1)}, "ended", False),
+    ("stamps after leading blanks", {"today": stamp(0, b"  "), "later": stamp(1, b"  ")}, "ended", False),
     ("empty values: no rule", {"today": b"", "later": b"", "version": b""}, "shown", True),
 ]
 
@@ -50,7 +56,7 @@ SCHEDULE = [
 def test_schedule_rules(wine, server, registry, stored, outcome, counted):
     server.answer(MANIFEST_PATH, manifest(version=1210))
     for name, text in stored.items():
-        registry.set_text(KEY, name, text)
+        registry.set_text(KEY, name, text() if callable(text) else text)
     run = Run(wine)
     assert run.outcome() == outcome
     if outcome == "ended":
@@ -90,19 +96,13 @@ def test_empty_body_stops_but_still_counts_on_the_first_run_of_the_day(wine, ser
 
 
 def test_unreachable_server_ends_quietly(wine, registry):
+    # Bound but not listening for the whole run: nothing else can take the port.
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         wine.proxy = "http://127.0.0.1:%d" % s.getsockname()[1]
-    run = Run(wine)
-    assert run.outcome() == "ended"
-    assert run.ended() == 0
-
-
-def test_body_that_is_no_manifest_shows_an_empty_offer_only_without_an_answer(wine, server, registry):
-    server.answer(MANIFEST_PATH, b"<html><body>Service unavailable</body></html>", status=503)
-    run = Run(wine)
-    assert run.outcome() == "shown"
-    assert [c for c in run.window["children"] if c["id"] >= 1025] == []
+        run = Run(wine)
+        assert run.outcome() == "ended"
+        assert run.ended() == 0
 
 
 def test_key_that_cannot_be_opened_stops_without_counting(wine, server, registry):

@@ -4,10 +4,12 @@ import time
 
 import pytest
 
+from harness import paths
 from harness.window_info import centre, child, inspect, screen_rect
 from notifier import KEY, MANIFEST_PATH, TITLE, Run, local_stamp, manifest
 
 WHITE = (255, 255, 255)
+WM_CLOSE = 0x10
 
 
 def sites(n):
@@ -19,7 +21,38 @@ def show(wine, server, screen, n_sites=3, version=1210, display=b"Codec Pack 12.
     server.answer(MANIFEST_PATH, manifest(version=version, display=display, sites=sites(n_sites)))
     run = Run(wine)
     assert run.outcome() == "shown"
+    run.ready(screen)
     return run
+
+
+def wait_rect(wine, rect, timeout=10):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        window = inspect(wine, TITLE)
+        if window["rect"] == rect:
+            break
+        time.sleep(0.05)
+    return window["rect"]
+
+
+def wait_focus(wine, control_id, timeout=10):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        window = inspect(wine, TITLE)
+        if window["focus"] == control_id:
+            break
+        time.sleep(0.05)
+    return window["focus"]
+
+
+def wait_focus_leaves(wine, control_id, timeout=10):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        focus = inspect(wine, TITLE)["focus"]
+        if focus != control_id:
+            break
+        time.sleep(0.05)
+    return focus
 
 
 def radios(window):
@@ -66,15 +99,26 @@ def test_face_is_composed_from_the_panels_and_the_two_lines(wine, server, screen
     assert shot.pixel(380, 136) == WHITE
 
 
+def test_first_line_shows_the_offered_display_version(wine, server, screen):
+    # The same version draws the same line; another version another one.
+    lines = []
+    for display in (b"1.0", b"9.9 Beta", b"1.0"):
+        run = show(wine, server, screen, 1, display=display)
+        lines.append(screen.shot().crop(46, 64, 384, 80).data)
+        wine.run(paths.exe("sendmsg"), TITLE, "0", str(WM_CLOSE), "0", "0", "--post")
+        assert run.ended() == 0
+    assert lines[0] == lines[2] and lines[0] != lines[1]
+
+
 def test_dragging_by_the_title_band_moves_the_window(wine, server, screen):
     run = show(wine, server, screen, 0)
     screen.drag((100, 26), (300, 226), steps=6)
-    time.sleep(0.3)
-    assert inspect(wine, TITLE)["rect"] == [200, 200, 630, 414]
-    # Row 27 is no longer the title band: nothing moves.
+    assert wait_rect(wine, [200, 200, 630, 414]) == [200, 200, 630, 414]
+    # Row 27 is no longer the title band: nothing moves. The drag after it
+    # proves the first was handled: it starts from where the window stands.
     screen.drag((300, 227), (350, 300), steps=4)
-    time.sleep(0.3)
-    assert inspect(wine, TITLE)["rect"] == [200, 200, 630, 414]
+    screen.drag((300, 210), (310, 220), steps=2)
+    assert wait_rect(wine, [210, 210, 640, 424]) == [210, 210, 640, 424]
     assert run.proc.poll() is None
 
 
@@ -87,10 +131,7 @@ def test_yes_opens_the_chosen_site_and_records_the_version(wine, server, screen,
     assert child(inspect(wine, TITLE), 1025)["checked"] == 0
     screen.click(*centre(screen_rect(window, child(window, 1000))))
     assert run.ended() == 0
-    deadline = time.time() + 20
-    while not browser.starts() and time.time() < deadline:
-        time.sleep(0.1)
-    [start] = browser.starts()
+    [start] = browser.starts_before_sentinel()
     assert start["commandLine"].endswith(" http://mirror1.example/get?f=codec&v=12")
     assert start["show"] == 3  # maximised
     assert registry.get_text(KEY, "version") == b"1210"
@@ -102,8 +143,7 @@ def test_yes_without_sites_records_the_version_and_starts_nothing(wine, server, 
     screen.click(*centre(screen_rect(run.window, child(run.window, 1000))))
     assert run.ended() == 0
     assert registry.get(KEY, "version") == (1, b"-3\0")
-    time.sleep(1)
-    assert browser.starts() == []
+    assert browser.starts_before_sentinel() == []
 
 
 def test_no_with_the_box_checked_defers_a_week(wine, server, screen, registry, browser):
@@ -113,7 +153,7 @@ def test_no_with_the_box_checked_defers_a_week(wine, server, screen, registry, b
     assert run.ended() == 0
     assert registry.get_text(KEY, "later") == local_stamp(7)
     assert registry.get_text(KEY, "version") == b"7"
-    assert browser.starts() == []
+    assert browser.starts_before_sentinel() == []
 
 
 def test_no_with_the_box_cleared_records_the_version(wine, server, screen, registry):
@@ -129,19 +169,19 @@ def test_no_with_the_box_cleared_records_the_version(wine, server, screen, regis
 
 def test_enter_escape_and_f1_do_nothing_and_closing_answers_nothing(wine, server, screen, registry, browser):
     run = show(wine, server, screen, 2)
-    # On YES, on NO and on the check box in turn.
+    # On YES, on NO and on the check box in turn; the Tab after the keys
+    # moves the focus only once they have been handled.
     for focus in (1000, 1001, 1002):
-        assert inspect(wine, TITLE)["focus"] == focus
-        screen.key("Return", "Escape", "F1")
-        time.sleep(0.3)
+        assert wait_focus(wine, focus) == focus
+        screen.key("Return", "Escape", "F1", "Tab")
+        assert wait_focus_leaves(wine, focus) != focus
         assert run.proc.poll() is None
-        screen.key("Tab")
     window = inspect(wine, TITLE)
     assert window["visible"] and child(window, 1002)["checked"] == 1
     screen.key("alt+F4")
     assert run.ended() == 0
     assert registry.get(KEY, "version") is None and registry.get(KEY, "later") is None
-    assert browser.starts() == []
+    assert browser.starts_before_sentinel() == []
 
 
 def test_space_on_the_focused_yes_answers_like_a_click(wine, server, screen, registry, browser):

@@ -92,6 +92,13 @@ class Host:
         self.send(0, 0)
         time.sleep(0.2)
 
+    def until(self, condition, timeout=5):
+        """Polls, bounded, until the condition holds; its last value."""
+        deadline = time.time() + timeout
+        while not condition() and time.time() < deadline:
+            time.sleep(0.05)
+        return condition()
+
 
 @pytest.fixture
 def host(wine, screen):
@@ -153,8 +160,7 @@ def test_press_hover_and_release_track_the_cursor(host):
     assert host.wait_pixel(inside(10), PRESSED) == PRESSED
     assert host.notifications(10) == []
     screen.release()
-    host.settle()
-    assert host.notifications(10) == [BN_CLICKED]
+    assert host.until(lambda: host.notifications(10) == [BN_CLICKED])
     # The next move brings the hover face back; leaving ends it.
     screen.move(middle(10)[0] + 2, middle(10)[1])
     assert host.wait_pixel(inside(10), HOVER) == HOVER
@@ -166,30 +172,31 @@ def test_press_hover_and_release_track_the_cursor(host):
     screen.press()
     screen.move(*NOWHERE)
     screen.release()
-    host.settle()
-    assert host.notifications(10) == [BN_CLICKED]
+    assert host.until(lambda: host.notifications(10) == [BN_CLICKED])
     assert inspect(host.wine, TITLE)["capture"] == 0
 
 
 def test_double_click_is_two_clicks_and_no_double_click_notification(host):
     host.screen.click(*middle(10), repeat=2)
-    host.settle()
-    assert host.notifications(10) == [BN_CLICKED, BN_CLICKED]
+    assert host.until(lambda: host.notifications(10) == [BN_CLICKED, BN_CLICKED])
     assert BN_DOUBLECLICKED not in host.notifications(10)
 
 
 def test_missing_pressed_bitmap_fills_and_hover_falls_back_to_normal(host):
     screen = host.screen
     for control_id, hover_face in ((12, NORMAL), (13, host.colours["btnface"])):
+        # Hover shows on a button that has the face, so tracking works; the
+        # move on is handled once that face has gone again.
+        screen.move(*middle(10))
+        assert host.wait_pixel(inside(10), HOVER) == HOVER
         screen.move(*middle(control_id))
-        time.sleep(0.3)
-        assert host.pixel(*inside(control_id)) == hover_face
+        assert host.wait_pixel(inside(10), NORMAL) == NORMAL
+        assert host.wait_pixel(inside(control_id), hover_face) == hover_face
         screen.press()
         assert host.wait_pixel(inside(control_id), host.colours["btnface"]) == host.colours["btnface"]
         screen.release()
         screen.move(*NOWHERE)
-    host.settle()
-    assert host.notifications(12) == [BN_CLICKED] and host.notifications(13) == [BN_CLICKED]
+    assert host.until(lambda: host.notifications(12) == [BN_CLICKED] and host.notifications(13) == [BN_CLICKED])
 
 
 def test_focus_face_and_rectangle_give_way_to_hover(host):
@@ -246,9 +253,8 @@ def test_radio_check_unchecks_every_other_control_of_its_group(host):
     # A click on the other radio moves the check, before the parent hears of it.
     host.send(19, BM_SETCHECK, 1)
     host.screen.click(*middle(20))
-    host.settle()
+    assert host.until(lambda: host.notifications(20) == [BN_CLICKED])
     assert (host.check(19), host.check(20)) == (0, 1)
-    assert host.notifications(20) == [BN_CLICKED]
     assert host.wait_pixel(inside(20), PRESSED) == PRESSED
     assert host.wait_pixel(inside(19), NORMAL) == NORMAL
 
@@ -268,17 +274,14 @@ def test_group_walk_ends_when_it_never_comes_back(host):
 
 def test_check_box_toggles_on_click_and_on_every_space_key_down(host):
     host.screen.click(*middle(18))
-    host.settle()
-    assert host.check(18) == 1
+    assert host.until(lambda: host.check(18) == 1)
     host.screen.move(*NOWHERE)
     host.screen.key("space", "space", "space")
-    host.settle()
-    assert host.check(18) == 0
+    assert host.until(lambda: host.check(18) == 0)
     # Auto-repeated key downs (previous-state bit set) count too.
     for _ in range(3):
         host.send(18, WM_KEYDOWN, 0x20, 0x40390001, post=True)
-    host.settle()
-    assert host.check(18) == 1
+    assert host.until(lambda: host.check(18) == 1)
 
 
 def test_losing_focus_while_held_ends_the_press_without_a_click(host):

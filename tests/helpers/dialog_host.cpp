@@ -3,6 +3,7 @@
 //   run      the dialog shows; control 1001 ends it with 7
 //   stop     EndDialog(IDOK) during initialisation: never shown
 //   missing  DoModal of a template that does not exist
+//   destroy  the shown window is destroyed directly, not ended
 // It prints "bound OWNERDRAW" once the data exchange has bound its controls
 // (1 when control 1000 became owner-drawn), "shown" the first time the
 // window becomes visible, and "result N" with what DoModal returned.
@@ -41,9 +42,16 @@ protected:
         SetWindowText("Zelmo Dialog Test");
         if (!std::strcmp(g_mode, "stop"))
             EndDialog(IDOK);
+        if (!std::strcmp(g_mode, "destroy"))
+            ::PostMessageA(m_hWnd, WM_APP, 0, 0);
         return TRUE;
     }
     void OnEnd7() { EndDialog(7); }
+    LRESULT OnDestroyNow(WPARAM, LPARAM)
+    {
+        ::DestroyWindow(m_hWnd);
+        return 0;
+    }
     LRESULT OnShowWindow(WPARAM show, LPARAM)
     {
         if (show && !m_shown) {
@@ -63,6 +71,7 @@ protected:
 BEGIN_MESSAGE_MAP(CTestDialog, CDialog)
     ON_BN_CLICKED(1001, OnEnd7)
     ON_MESSAGE(WM_SHOWWINDOW, OnShowWindow)
+    ON_MESSAGE(WM_APP, OnDestroyNow)
 END_MESSAGE_MAP()
 
 class CDialogHostApp : public CWinApp {

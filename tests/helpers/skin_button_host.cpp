@@ -199,6 +199,11 @@ public:
     BOOL InitInstance() override;
 };
 
+void CALLBACK EndHostWindow(HWND hwnd, UINT, UINT_PTR, DWORD)
+{
+    ::DestroyWindow(hwnd);
+}
+
 BOOL CSkinHostApp::InitInstance()
 {
     int seconds = __argc > 1 ? std::atoi(__argv[1]) : 60;
@@ -217,7 +222,7 @@ BOOL CSkinHostApp::InitInstance()
         return FALSE;
     host.Build();
     ::UpdateWindow(host);
-    ::SetTimer(host, 1, seconds * 1000, [](HWND hwnd, UINT, UINT_PTR, DWORD) { ::DestroyWindow(hwnd); });
+    ::SetTimer(host, 1, seconds * 1000, EndHostWindow);
     // The system colours the faces fall back to, for the tests to compare.
     const struct {
         const char* name;

@@ -1,5 +1,5 @@
 // The settings store on Wine's real registry. Each case runs in its own copy
-// of the prefix (ctest sets ZELMO_WINE_FRESH=1), so the key starts absent;
+// of the prefix (ctest runs it with wine-run --fresh), so the key starts absent;
 // values are planted and checked byte for byte with the registry's own calls.
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ protected:
         LONG rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kVendorPath, 0, KEY_READ, &vendor);
         if (rc == ERROR_SUCCESS)
             RegCloseKey(vendor);
-        ASSERT_EQ(rc, ERROR_FILE_NOT_FOUND) << "the key is left from another run: use a fresh prefix (ZELMO_WINE_FRESH=1)";
+        ASSERT_EQ(rc, ERROR_FILE_NOT_FOUND) << "the key is left from another run: use a fresh prefix (wine-run --fresh)";
     }
 
     void TearDown() override

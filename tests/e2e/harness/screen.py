@@ -112,6 +112,13 @@ class Screen:
     def key_up(self, name):
         self.xdotool("keyup", name)
 
+    def release_all(self):
+        """Lets go of every button and modifier, so one failed test cannot
+        leave a held key or button to the next."""
+        for button in (1, 2, 3):
+            self.xdotool("mouseup", button)
+        self.xdotool("keyup", "shift", "ctrl", "alt", "super")
+
     def shot(self):
         out = subprocess.run(["import", "-silent", "-window", "root", "-depth", "8", "ppm:-"], env=self._env(),
                              capture_output=True, timeout=30)

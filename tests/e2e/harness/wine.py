@@ -17,6 +17,7 @@ class WinePrefix:
         self.locale = locale
         self.proxy = None
         self.extra_env = {}
+        self.runs = []              # every notifier run, for the exit-code check
         out = subprocess.run([paths.WINE_RUN, "--copy-prefix", self.path], capture_output=True, timeout=600)
         if out.returncode != 0:
             raise RuntimeError("cannot make a Wine prefix: %s" % out.stderr.decode(errors="replace"))
@@ -24,10 +25,11 @@ class WinePrefix:
 
     def env(self, extra=None):
         env = dict(os.environ)
-        for name in ("http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY"):
+        # Nothing of the caller's proxy or Wine set-up reaches the programs.
+        for name in ("http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY",
+                     "WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES", "ZELMO_WINE_FRESH"):
             env.pop(name, None)
         env.update({
-            "WINEPREFIX": self.path,
             "DISPLAY": self.display,
             "TZ": self.tz,
             "LC_ALL": self.locale,
@@ -49,7 +51,8 @@ class WinePrefix:
 
     def run(self, program, *args, timeout=60, env=None, input=None):
         """Runs a program to its end; a bounded wait, killed on time-out."""
-        proc = subprocess.Popen([paths.WINE_RUN, program, *args], env=self.env(env), stdin=subprocess.PIPE,
+        proc = subprocess.Popen([paths.WINE_RUN, "--prefix", self.path, program, *args], env=self.env(env),
+                                stdin=subprocess.PIPE,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
         try:
             out, err = proc.communicate(input=input, timeout=timeout)
@@ -61,7 +64,8 @@ class WinePrefix:
 
     def start(self, program, *args, env=None):
         """Starts a program and leaves it running; it ends with the test."""
-        proc = subprocess.Popen([paths.WINE_RUN, program, *args], env=self.env(env), stdin=subprocess.DEVNULL,
+        proc = subprocess.Popen([paths.WINE_RUN, "--prefix", self.path, program, *args], env=self.env(env),
+                                stdin=subprocess.DEVNULL,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
         self._procs.append(proc)
         return proc
@@ -89,7 +93,7 @@ class WinePrefix:
                     proc.communicate(timeout=10)
                 except subprocess.TimeoutExpired:
                     pass
-        env = self.env()
+        env = self.env({"WINEPREFIX": self.path})
         subprocess.run([paths.WINESERVER, "-k"], env=env, capture_output=True, timeout=30)
         subprocess.run([paths.WINESERVER, "-w"], env=env, capture_output=True, timeout=30)
         shutil.rmtree(self.root, ignore_errors=True)

@@ -8,6 +8,7 @@
 #include "update/LocalDateStamp.h"
 #include "update/Manifest.h"
 #include "update/NumberRules.h"
+#include "update/Schedule.h"
 #include "update/SettingsStore.h"
 #include "update/UpdateServer.h"
 
@@ -15,10 +16,16 @@ namespace {
 
 const char kWindowTitle[] = "ZelmoRezuvIrad Update";
 
-// A value that reads, and is not empty.
-bool ReadStoredText(const SettingsKey& key, const char* name, char (&buffer)[kSettingBufferSize])
+StoredValue ReadStored(const SettingsKey& key, const char* name, char (&buffer)[kSettingBufferSize])
 {
-    return ReadSettingText(key, name, buffer) == ERROR_SUCCESS && buffer[0] != '\0';
+    switch (ReadSettingText(key, name, buffer)) {
+    case ERROR_SUCCESS:
+        return StoredValue::Of(buffer);
+    case ERROR_FILE_NOT_FOUND:
+        return StoredValue::Missing();
+    default:
+        return StoredValue::Broken();
+    }
 }
 
 }  // namespace
@@ -42,10 +49,12 @@ BOOL CZelmoRezuvIradWin7Dlg::OnInitDialog()
 void CZelmoRezuvIradWin7Dlg::CheckForUpdate()
 {
     CString body = HttpGetText(kUpdateServerHost, kManifestPath);
+    // An error page, a portal's login page or a proxy's message is no offer:
+    // without the manifest's root it counts as no answer at all.
+    if (body.Find("<ORDER>") < 0)
+        body.Empty();
     if (body.IsEmpty())
         EndDialog(IDOK);
-    // Whatever is not a manifest yields nothing here, and the schedule then
-    // decides as for an empty offer.
     ParseManifest(body, m_updateInfo);
     ApplySchedule();
 }
@@ -60,21 +69,18 @@ void CZelmoRezuvIradWin7Dlg::ApplySchedule()
         const int32_t today = ParseDecimal(todayText);
         char buffer[kSettingBufferSize];
 
-        // The daily counter. "today" is written first, so a request that
-        // fails is not repeated that day.
-        const char* lastCount = ReadStoredText(key, kSettingToday, buffer) ? buffer : "0";
-        if (ParseDecimal(lastCount) < today) {
+        // "today" is written first, so a request that fails is not repeated
+        // that day.
+        if (CountsToday(today, ReadStored(key, kSettingToday, buffer))) {
             WriteSettingText(key, kSettingToday, todayText);
             HttpGetText(kUpdateServerHost, kCounterPath);
         }
 
-        // A deferral lasts until the day stored in "later"; while it lasts
-        // the answered version is not looked at.
-        if (ReadStoredText(key, kSettingLater, buffer) && ParseDecimal(buffer) > today) {
+        // While a deferral lasts the answered version is not looked at.
+        if (DeferralHolds(today, ReadStored(key, kSettingLater, buffer))) {
             CloseSettingsKey(key);
             EndDialog(IDOK);
-        } else if (ReadStoredText(key, kSettingVersion, buffer) &&
-                   ParseDecimal(buffer) >= m_updateInfo.versionNumber) {
+        } else if (VersionAnswered(m_updateInfo.versionNumber, ReadStored(key, kSettingVersion, buffer))) {
             CloseSettingsKey(key);
             EndDialog(IDOK);
         }

@@ -1,35 +1,28 @@
 // The notification window's contents, its control colours and its dragging.
 #include "app/ZelmoRezuvIradDlg.h"
+#include "ui/NotifierFace.h"
 
 namespace {
 
-const int kWindowWidth = 430;
-const int kSiteRowHeight = 20;
 const COLORREF kWhite = RGB(255, 255, 255);
 // WS_CHILD | WS_VISIBLE | BS_NOTIFY | BS_AUTORADIOBUTTON: no tab stop, no
 // group of their own, so choosing one clears the others.
 const DWORD kSiteRadioStyle = 0x50004009;
-
-void CreateLineFont(CFont& font, int weight)
-{
-    font.CreateFont(17, 0, 0, 0, weight, 0, 0, 0, ANSI_CHARSET, OUT_CHARACTER_PRECIS, CLIP_LH_ANGLES, DRAFT_QUALITY,
-                    VARIABLE_PITCH | FF_SWISS, "Arial");
-}
 
 }  // namespace
 
 void CZelmoRezuvIradWin7Dlg::BuildWindowContents()
 {
     m_bmpTop.LoadBitmap(IDB_TOP);
-    m_rectTop.SetRect(0, 0, kWindowWidth, 138);
+    m_rectTop.SetRect(0, 0, kNotifierWidth, 138);
     m_bmpBottom.LoadBitmap(IDB_BOTTOM);
-    m_rectBottom.SetRect(0, 0, kWindowWidth, 76);
+    m_rectBottom.SetRect(0, 0, kNotifierWidth, 76);
     m_bmpBody.LoadBitmap(IDB_BODY);
-    m_rectBody.SetRect(0, 0, kWindowWidth, 1);
+    m_rectBody.SetRect(0, 0, kNotifierWidth, 1);
 
-    m_rectWindow.SetRect(0, 0, kWindowWidth, m_updateInfo.siteCount * kSiteRowHeight + 214);
-    m_rectLine1.SetRect(46, 64, 384, 80);
-    m_rectLine2.SetRect(46, 85, 384, 101);
+    m_rectWindow.SetRect(0, 0, kNotifierWidth, m_updateInfo.siteCount * kSiteRowHeight + kNotifierBaseHeight);
+    m_rectLine1 = kLine1Rect;
+    m_rectLine2 = kLine2Rect;
 
     CreateLineFont(m_fontNormal, FW_NORMAL);
     CreateLineFont(m_fontBold, FW_BOLD);
@@ -39,7 +32,7 @@ void CZelmoRezuvIradWin7Dlg::BuildWindowContents()
     m_strLine1 += " is released.";
     m_strLine2 = "Would you like to download?";
 
-    m_rectDrag.SetRect(0, 0, kWindowWidth, 27);
+    m_rectDrag.SetRect(0, 0, kNotifierWidth, 27);
     m_ptDragStart = CPoint(0, 0);
     m_bDragging = FALSE;
 
@@ -62,7 +55,7 @@ void CZelmoRezuvIradWin7Dlg::PlaceControls()
     m_chkWeek.MoveWindow(33, height - 45, 180, 15, TRUE);
     m_chkWeek.SendMessage(BM_SETCHECK, BST_CHECKED);
 
-    CRect row(33, 135, 383, 147);
+    CRect row = kFirstSiteRect;
     for (int i = 0; i < m_updateInfo.siteCount; ++i) {
         std::unique_ptr<CButton> radio(new CButton);
         radio->Create(m_updateInfo.sites.names[i], kSiteRadioStyle, row, this, IDC_RADIO_SITE_FIRST + i);
@@ -78,11 +71,15 @@ HBRUSH CZelmoRezuvIradWin7Dlg::OnCtlColor(CDC* dc, CWnd* control, UINT kind)
 {
     HBRUSH brush = CDialog::OnCtlColor(dc, control, kind);
     UINT id = control ? static_cast<UINT>(control->GetDlgCtrlID()) : 0;
-    // The check box and the site radio buttons sit on white.
+    // The check box and the site radio buttons sit on white; black text
+    // stays readable there under a dark high-contrast scheme too.
     if (id == IDC_CHECK_WEEK || id > IDC_RADIO_SITE_FIRST - 1) {
         dc->SetBkMode(TRANSPARENT);
         dc->SetBkColor(kWhite);
-        dc->SelectObject(&m_fontNormal);
+        dc->SetTextColor(RGB(0, 0, 0));
+        // The check box keeps its template font: its caption fits only there.
+        if (id != IDC_CHECK_WEEK)
+            dc->SelectObject(&m_fontNormal);
         if (!m_brushWhite.IsLoaded())
             m_brushWhite.CreateSolidBrush(kWhite);
         return m_brushWhite;

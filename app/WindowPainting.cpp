@@ -10,38 +10,40 @@ BOOL CZelmoRezuvIradWin7Dlg::OnEraseBkgnd(CDC*)
     canvasDC.CreateCompatibleDC(&window);
     CBitmap canvas;
     canvas.CreateCompatibleBitmap(&window, m_rectWindow.Width(), m_rectWindow.Height());
-    HGDIOBJ oldCanvas = canvasDC.SelectObject(&canvas);
+    CSelectedObject canvasSelected(canvasDC, canvas.GetSafeHandle());
     canvasDC.SetBkMode(TRANSPARENT);
 
     CDC sourceDC;
     sourceDC.CreateCompatibleDC(&canvasDC);
-    HGDIOBJ old = sourceDC.SelectObject(&m_bmpTop);
-    canvasDC.BitBlt(0, 0, m_rectTop.Width(), m_rectTop.Height(), &sourceDC, 0, 0, SRCCOPY);
-    sourceDC.SelectObject(old);
-
+    {
+        CSelectedObject top(sourceDC, m_bmpTop.GetSafeHandle());
+        canvasDC.BitBlt(0, 0, m_rectTop.Width(), m_rectTop.Height(), &sourceDC, 0, 0, SRCCOPY);
+    }
     // One body row per pixel between the panels: 20 per download site.
     const int bottomTop = m_rectWindow.Height() - m_rectBottom.Height();
-    old = sourceDC.SelectObject(&m_bmpBody);
-    for (int y = m_rectTop.Height(); y < bottomTop; ++y)
-        canvasDC.BitBlt(0, y, m_rectBody.Width(), m_rectBody.Height(), &sourceDC, 0, 0, SRCCOPY);
-    sourceDC.SelectObject(old);
-
-    old = sourceDC.SelectObject(&m_bmpBottom);
-    canvasDC.BitBlt(0, bottomTop, m_rectBottom.Width(), m_rectBottom.Height(), &sourceDC, 0, 0, SRCCOPY);
-    sourceDC.SelectObject(old);
+    {
+        CSelectedObject body(sourceDC, m_bmpBody.GetSafeHandle());
+        for (int y = m_rectTop.Height(); y < bottomTop; ++y)
+            canvasDC.BitBlt(0, y, m_rectBody.Width(), m_rectBody.Height(), &sourceDC, 0, 0, SRCCOPY);
+    }
+    {
+        CSelectedObject bottom(sourceDC, m_bmpBottom.GetSafeHandle());
+        canvasDC.BitBlt(0, bottomTop, m_rectBottom.Width(), m_rectBottom.Height(), &sourceDC, 0, 0, SRCCOPY);
+    }
 
     canvasDC.SetTextColor(RGB(255, 255, 255));
     CRect line = m_rectLine1;
-    old = canvasDC.SelectObject(&m_fontNormal);
-    canvasDC.DrawText(m_strLine1, m_strLine1.GetLength(), line, 0);
-    canvasDC.SelectObject(old);
+    {
+        CSelectedObject font(canvasDC, m_fontNormal.GetSafeHandle());
+        canvasDC.DrawText(m_strLine1, m_strLine1.GetLength(), line, 0);
+    }
     line = m_rectLine2;
-    old = canvasDC.SelectObject(&m_fontBold);
-    canvasDC.DrawText(m_strLine2, m_strLine2.GetLength(), line, 0);
-    canvasDC.SelectObject(old);
+    {
+        CSelectedObject font(canvasDC, m_fontBold.GetSafeHandle());
+        canvasDC.DrawText(m_strLine2, m_strLine2.GetLength(), line, 0);
+    }
 
     window.BitBlt(0, 0, m_rectWindow.Width(), m_rectWindow.Height(), &canvasDC, 0, 0, SRCCOPY);
-    canvasDC.SelectObject(oldCanvas);
     return TRUE;
 }
 

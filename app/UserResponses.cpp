@@ -9,6 +9,7 @@
 
 #include "update/LocalDateStamp.h"
 #include "update/SettingsStore.h"
+#include "update/WebLink.h"
 
 namespace {
 
@@ -20,6 +21,15 @@ void WriteAnsweredVersion(const SettingsKey& key, int32_t versionNumber)
     WriteSettingText(key, kSettingVersion, text);
 }
 
+// Internet Explorer first; where it is retired or removed, the user's
+// default browser.
+void OpenInBrowser(const char* link)
+{
+    HINSTANCE started = ::ShellExecuteA(nullptr, "open", "iexplore.exe", link, nullptr, SW_SHOWMAXIMIZED);
+    if (reinterpret_cast<INT_PTR>(started) <= 32)
+        ::ShellExecuteA(nullptr, "open", link, nullptr, nullptr, SW_SHOWMAXIMIZED);
+}
+
 }  // namespace
 
 void CZelmoRezuvIradWin7Dlg::OnBnClickedYes()
@@ -28,9 +38,11 @@ void CZelmoRezuvIradWin7Dlg::OnBnClickedYes()
     ShowWindow(SW_HIDE);
 
     int id = GetCheckedRadioButton(IDC_RADIO_SITE_FIRST, IDC_RADIO_SITE_FIRST - 1 + m_updateInfo.siteCount);
-    if (id != 0)
-        ::ShellExecuteA(nullptr, "open", "iexplore.exe", m_updateInfo.sites.links[id - IDC_RADIO_SITE_FIRST], nullptr,
-                        SW_SHOWMAXIMIZED);
+    if (id != 0) {
+        const char* link = m_updateInfo.sites.links[id - IDC_RADIO_SITE_FIRST];
+        if (IsWebLink(link))
+            OpenInBrowser(link);
+    }
 
     SettingsKey key;
     if (OpenSettingsKey(key) == ERROR_SUCCESS) {

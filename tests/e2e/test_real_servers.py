@@ -1,0 +1,81 @@
+"""The notifier against servers no one here wrote: Debian's nginx serving the
+deployment example behind Debian's tinyproxy as the system proxy; and the
+shapes of answers real servers give: chunked, close-delimited, and none."""
+import os
+import time
+
+import pytest
+
+from harness import paths
+from harness.real_servers import Nginx, Tinyproxy
+from harness.window_info import centre, child, screen_rect
+from notifier import COUNTER_PATH, KEY, MANIFEST_PATH, Run, local_stamp, manifest
+
+HOST = "update.zelmocodec.example"
+
+
+@pytest.fixture
+def origin(wine):
+    folder = os.path.join(wine.root, "origin")
+    os.makedirs(folder)
+    servers = []
+
+    def start(body):
+        nginx = Nginx(folder, body)
+        servers.append(nginx)
+        proxy = Tinyproxy(folder, nginx.port)
+        servers.append(proxy)
+        wine.proxy = proxy.proxy
+        return nginx
+
+    yield start
+    for server in reversed(servers):
+        server.close()
+
+
+def test_first_run_window_and_yes_through_tinyproxy_and_nginx(wine, origin, screen, registry, browser):
+    nginx = origin(manifest(version=1400, sites=((b"Main", b"http://mirror.example/codec.exe"),)))
+    screen.move(1000, 900)
+    run = Run(wine)
+    assert run.outcome() == "shown"
+    run.ready(screen)
+    screen.click(*centre(screen_rect(run.window, child(run.window, 1000))))
+    assert run.ended() == 0
+    [start] = browser.starts_before_sentinel()
+    assert start["commandLine"].endswith(" http://mirror.example/codec.exe")
+    assert registry.get_text(KEY, "version") == b"1400"
+    assert registry.get_text(KEY, "today") == local_stamp()
+    # nginx's own log: the manifest, then the day's count, each with our agent.
+    assert nginx.log_lines() == [
+        ("GET http://%s:80/%s HTTP/1.1" % (HOST, MANIFEST_PATH), "200", "ZelmoRezuvIrad"),
+        ("GET http://%s:80/%s HTTP/1.1" % (HOST, COUNTER_PATH), "200", "ZelmoRezuvIrad"),
+    ]
+
+
+def http_get(wine, path=MANIFEST_PATH):
+    out = wine.run(paths.exe("http_get"), HOST, path, timeout=300)
+    assert out.returncode == 0, out.stderr
+    return out.stdout
+
+
+BODY = manifest() * 40  # about 6 KB, past a single read of any size
+
+
+@pytest.mark.parametrize("framing", ["chunked", "close"])
+def test_bodies_without_a_length_come_back_whole(wine, server, framing):
+    server.answer(MANIFEST_PATH, BODY, framing=framing)
+    assert http_get(wine) == BODY
+
+
+def test_a_server_that_never_answers_holds_the_run_until_it_hangs_up(wine, server, registry):
+    # WinINet under Wine sets no time-out of its own here (a silent server held
+    # the notifier for over ten minutes), and the program sets none either:
+    # the run waits, unseen, until the server hangs up, then ends quietly.
+    server.answer(MANIFEST_PATH, silent_for=15)
+    started = time.time()
+    run = Run(wine)
+    assert run.outcome(timeout=120) == "ended"
+    assert time.time() - started >= 15
+    assert run.ended() == 0
+    assert [r.path.lstrip("/") for r in server.requests] == [MANIFEST_PATH, COUNTER_PATH]
+    assert registry.get_text(KEY, "today") == local_stamp()

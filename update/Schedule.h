@@ -1,0 +1,32 @@
+#pragma once
+// When the notifier counts the day and when it keeps quiet: the rules of the
+// three stored values, without the registry, so a table can test them.
+#include <cstdint>
+
+// A stored value as it was read.
+struct StoredValue {
+    enum State { Absent, Unreadable, Text };
+    State state;
+    const char* text;  // with Text: the value's text
+
+    static StoredValue Missing() { return {Absent, nullptr}; }
+    static StoredValue Broken() { return {Unreadable, nullptr}; }
+    static StoredValue Of(const char* text) { return {Text, text}; }
+};
+
+// The first run of a day counts: "today" holds an older day, or no day.
+bool CountsToday(int32_t today, const StoredValue& lastCounted);
+// A deferral holds while "later" names a day after today.
+bool DeferralHolds(int32_t today, const StoredValue& later);
+// The offered version was answered: "version" is not below it.
+bool VersionAnswered(int32_t offered, const StoredValue& answered);
+
+struct ScheduleDecision {
+    bool countToday;  // write "today" and send the counter request
+    bool deferred;    // stop: the user deferred
+    bool answered;    // stop: the offer was answered (looked at only without a deferral)
+};
+
+// The three rules together, in the order the check applies them.
+ScheduleDecision DecideSchedule(int32_t today, const StoredValue& lastCounted, const StoredValue& later,
+                                const StoredValue& answered, int32_t offered);
