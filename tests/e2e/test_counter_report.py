@@ -1,0 +1,84 @@
+"""tools/counter-report on a small set of nginx logs with known counts:
+plain, rotated and gzipped, through a proxy and direct, with lines that are
+not counter requests and lines that are not log lines at all."""
+import gzip
+import os
+import subprocess
+
+from harness import paths
+
+REPORT = os.path.join(paths.REPO, "tools", "counter-report")
+UA = '"-" "ZelmoRezuvIrad"'
+COUNTER = "/count/insert.php?pid=codec&kind=4"
+PROXIED = "http://update.zelmocodec.example:80" + COUNTER
+
+
+def line(day, request, status=200, time="10:00:00 +0000"):
+    return '10.0.0.1 - - [%s:%s] "%s" %d 3 %s\n' % (day, time, request, status, UA)
+
+
+ROTATED_GZ = [  # the oldest
+    line("13/Dec/2026", "GET %s HTTP/1.1" % PROXIED),
+    line("13/Dec/2026", "GET %s HTTP/1.1" % COUNTER),
+    line("13/Dec/2026", "GET /zelmo_codec/update/standard/upgrade.php HTTP/1.1"),
+]
+ROTATED = [
+    line("14/Dec/2026", "GET %s HTTP/1.1" % PROXIED),
+    # The day of the line's own stamp, whatever its offset.
+    line("14/Dec/2026", "GET %s HTTP/1.1" % PROXIED, time="23:59:59 -0500"),
+    line("14/Dec/2026", "GET /count/insert.php?pid=codec&kind=5 HTTP/1.1"),
+    line("14/Dec/2026", "POST %s HTTP/1.1" % COUNTER),
+    "this is not a log line\n",
+]
+CURRENT = [
+    line("15/Dec/2026", "GET %s HTTP/1.1" % PROXIED, status=404),
+    line("15/Dec/2026", "GET %s HTTP/1.1" % COUNTER),
+    line("15/Dec/2026", "GET %s HTTP/1.1" % COUNTER, time="00:00:00 +1400"),
+    '10.0.0.1 - - [15/Dec/2026:10:00:00 +0000] "GET / HTTP/1.1" 200\n',  # cut short
+    line("32/Dec/2026", "GET %s HTTP/1.1" % COUNTER),                    # no such day
+]
+
+
+def write_logs(folder):
+    files = []
+    with gzip.open(os.path.join(folder, "access.log.2.gz"), "wt") as f:
+        f.writelines(ROTATED_GZ)
+    files.append(os.path.join(folder, "access.log.2.gz"))
+    for name, lines in (("access.log.1", ROTATED), ("access.log", CURRENT)):
+        with open(os.path.join(folder, name), "w") as f:
+            f.writelines(lines)
+        files.append(os.path.join(folder, name))
+    return files
+
+
+def report(*args):
+    return subprocess.run(["/usr/bin/python3", REPORT, *args], capture_output=True, text=True, timeout=120)
+
+
+def test_counts_per_day_as_a_table_and_as_csv(tmp_path):
+    logs = write_logs(str(tmp_path))
+    csv_path = tmp_path / "days.csv"
+    out = report("--csv", str(csv_path), *logs)
+    assert out.returncode == 0, out.stderr
+    assert csv_path.read_text() == "day,count\n2026-12-13,2\n2026-12-14,2\n2026-12-15,3\n"
+    assert [l.split() for l in out.stdout.splitlines()] == [
+        ["day", "count"], ["2026-12-13", "2"], ["2026-12-14", "2"], ["2026-12-15", "3"], ["total", "7"]]
+    assert "3 malformed line(s)" in out.stderr
+
+
+def test_draws_the_last_ninety_days(tmp_path):
+    logs = write_logs(str(tmp_path))
+    png = tmp_path / "days.png"
+    out = report("--png", str(png), *logs)
+    assert out.returncode == 0, out.stderr
+    data = png.read_bytes()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n" and len(data) > 5000
+    shot = subprocess.run(["convert", str(png), "-colorspace", "gray", "-format", "%[fx:standard_deviation]",
+                           "info:"], capture_output=True, text=True, timeout=60)
+    # Not a blank sheet: bars, a line and text make the grey levels vary.
+    assert float(shot.stdout) > 0.05
+
+
+def test_a_missing_log_is_an_error_not_a_crash(tmp_path):
+    out = report(str(tmp_path / "absent.log"))
+    assert out.returncode == 1 and "absent.log" in out.stderr

@@ -1,0 +1,162 @@
+// Checks an update manifest before it is published: prints what the notifier
+// will show, then one line per problem; exit code 1 when there is one.
+//   manifest-check FILE
+// It reads the manifest with the notifier's own reader and measures its text
+// with the notifier's own font, in this machine's ANSI code page.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "ui/NotifierFace.h"
+#include "update/Manifest.h"
+#include "update/WebLink.h"
+
+namespace {
+
+// 214 + 20 x 43 = 1074: the highest window whose YES and NO fit a 1080-pixel screen.
+const int kMaxSitesOnScreen = 43;
+const int kMaxSitesRead = 100;
+
+bool ReadWholeFile(const char* path, std::string& bytes)
+{
+    FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return false;
+    char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, got);
+    bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
+int CountOf(const std::string& text, const char* what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// Non-ASCII text that is valid UTF-8 throughout: the notifier would show its
+// bytes as code-page characters.
+bool LooksLikeUtf8(const std::string& text)
+{
+    if (text.size() >= 2 && static_cast<unsigned char>(text[0]) == 0xFF && static_cast<unsigned char>(text[1]) == 0xFE)
+        return false;  // UTF-16, which the reader converts
+    bool multiByte = false;
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        int follow = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+        if (follow < 0 || (follow == 1 && c < 0xC2))
+            return false;
+        if (i + follow >= text.size() + (follow ? 0 : 1))
+            return false;
+        for (int k = 1; k <= follow; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        multiByte |= follow > 0;
+        i += 1 + follow;
+    }
+    return multiByte;
+}
+
+class TextMeasure {
+public:
+    TextMeasure() : m_screen(::GetDC(nullptr)), m_dc(::CreateCompatibleDC(m_screen))
+    {
+        CreateLineFont(m_font, FW_NORMAL);
+        m_old = ::SelectObject(m_dc, m_font.GetSafeHandle());
+    }
+    ~TextMeasure()
+    {
+        ::SelectObject(m_dc, m_old);
+        ::DeleteDC(m_dc);
+        ::ReleaseDC(nullptr, m_screen);
+    }
+    TextMeasure(const TextMeasure&) = delete;
+    TextMeasure& operator=(const TextMeasure&) = delete;
+
+    int Width(const CString& text) const
+    {
+        SIZE size = {};
+        ::GetTextExtentPoint32A(m_dc, text, text.GetLength(), &size);
+        return size.cx;
+    }
+
+private:
+    HDC m_screen;
+    HDC m_dc;
+    CFont m_font;
+    HGDIOBJ m_old = nullptr;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: manifest-check FILE\n");
+        return 2;
+    }
+    std::string bytes;
+    if (!ReadWholeFile(argv[1], bytes)) {
+        std::printf("problem: %s cannot be read\n", argv[1]);
+        return 1;
+    }
+    const CString text(bytes.data(), static_cast<int>(bytes.size()));
+    UpdateInfo info;
+    const bool read = text.Find("<ORDER>") >= 0 && ParseManifest(text, info);
+
+    const CString line1 = CString("Zelmo RezuvIrad ") + info.displayVersion + " is released.";
+    const TextMeasure measure;
+    const int lineWidth = kLine1Rect.right - kLine1Rect.left;
+    // The caption starts after the round box and its gap.
+    const int captionWidth = kFirstSiteRect.right - kFirstSiteRect.left - ::GetSystemMetrics(SM_CXMENUCHECK) - 4;
+
+    if (!read) {
+        std::printf("shows: nothing\n");
+        std::printf("problem: %s\n", text.Find("<ORDER>") < 0
+                                         ? "no <ORDER>: the notifier takes this for no answer and shows nothing"
+                                         : "the notifier's reader refuses this text: it shows nothing");
+        return 1;
+    }
+    std::printf("version: %d\n", static_cast<int>(info.versionNumber));
+    std::printf("line 1: %s\n", line1.GetString());
+    std::printf("line 2: Would you like to download?\n");
+    for (int i = 0; i < info.siteCount; ++i)
+        std::printf("site %d: %s -> %s\n", i + 1, info.sites.names[i].GetString(), info.sites.links[i].GetString());
+    std::printf("window: %d x %d\n", kNotifierWidth, kNotifierBaseHeight + kSiteRowHeight * info.siteCount);
+
+    int problems = 0;
+    auto problem = [&problems](const std::string& what) {
+        std::printf("problem: %s\n", what.c_str());
+        ++problems;
+    };
+    if (info.versionNumber <= 0)
+        problem("the version number is " + std::to_string(info.versionNumber) +
+                " (no INT, or not above 0): every user who answered once is never asked again");
+    for (int i = 0; i < info.siteCount; ++i) {
+        if (!IsWebLink(info.sites.links[i]))
+            problem("site " + std::to_string(i + 1) + ": the link is not http:// or https://; YES opens nothing");
+        const int width = measure.Width(info.sites.names[i]);
+        if (width > captionWidth)
+            problem("site " + std::to_string(i + 1) + ": the name is " + std::to_string(width) +
+                    " pixels wide; its radio button shows " + std::to_string(captionWidth));
+    }
+    const int width = measure.Width(line1);
+    if (width > lineWidth)
+        problem("line 1 is " + std::to_string(width) + " pixels wide; its place holds " + std::to_string(lineWidth));
+    if (info.siteCount > kMaxSitesOnScreen)
+        problem(std::to_string(info.siteCount) + " sites make the window " +
+                std::to_string(kNotifierBaseHeight + kSiteRowHeight * info.siteCount) +
+                " pixels high: YES and NO fall off a 1080-pixel screen (43 sites at most)");
+    if (CountOf(bytes, "<URL>") > kMaxSitesRead)
+        problem(std::to_string(CountOf(bytes, "<URL>")) + " sites: the notifier shows the first 100 and drops the rest");
+    if (LooksLikeUtf8(bytes))
+        problem("the text is UTF-8; the notifier shows it in code page " + std::to_string(::GetACP()) +
+                ", so its non-ASCII characters come out wrong");
+    return problems ? 1 : 0;
+}
