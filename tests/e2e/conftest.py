@@ -20,6 +20,7 @@ from harness.wine import new_prefix  # noqa: E402
 def pytest_configure(config):
     config.addinivalue_line("markers", "tz(name): the TZ the test's Wine runs under (default UTC)")
     config.addinivalue_line("markers", "locale(name): the locale the test's Wine runs under (default C.UTF-8)")
+    config.addinivalue_line("markers", "shared_prefix: the module's tests keep no registry state and share one prefix")
 
 
 @pytest.fixture(scope="session")
@@ -31,11 +32,22 @@ def display():
     return out.stdout.decode().strip()
 
 
+@pytest.fixture(scope="module")
+def module_prefix(display):
+    """One prefix for a whole module whose tests keep no registry state."""
+    prefix = new_prefix(display)
+    yield prefix
+    prefix.close()
+
+
 @pytest.fixture
 def wine(request, display):
-    tz = request.node.get_closest_marker("tz")
-    locale = request.node.get_closest_marker("locale")
-    prefix = new_prefix(display, tz=tz.args[0] if tz else "UTC", locale=locale.args[0] if locale else "C.UTF-8")
+    if request.node.get_closest_marker("shared_prefix"):
+        prefix = request.getfixturevalue("module_prefix")
+    else:
+        tz = request.node.get_closest_marker("tz")
+        locale = request.node.get_closest_marker("locale")
+        prefix = new_prefix(display, tz=tz.args[0] if tz else "UTC", locale=locale.args[0] if locale else "C.UTF-8")
     yield prefix
     try:
         # A notifier that ended by itself ended well: a crash fails its test.
@@ -43,7 +55,10 @@ def wine(request, display):
                    if run.proc.poll() is not None and run.proc.returncode != 0]
         assert not crashed, "the notifier ended with %s" % crashed
     finally:
-        prefix.close()
+        if request.node.get_closest_marker("shared_prefix"):
+            prefix.reset()
+        else:
+            prefix.close()
 
 
 @pytest.fixture

@@ -6,6 +6,9 @@ from harness import paths
 from harness.window_info import centre, child, inspect, screen_rect
 from harness.process import LineLog
 
+# The tests keep no registry state.
+pytestmark = pytest.mark.shared_prefix
+
 TITLE = "Zelmo Dialog Test"
 BS_OWNERDRAW = 0x0B
 

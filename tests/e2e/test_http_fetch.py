@@ -7,6 +7,9 @@ import pytest
 from harness import paths
 from harness.http_server import NOT_FOUND, stream_bytes
 
+# The tests keep no registry state.
+pytestmark = pytest.mark.shared_prefix
+
 HOST = "update.zelmocodec.example"
 MANIFEST_PATH = "zelmo_codec/update/standard/upgrade.php"
 COUNTER_PATH = "count/insert.php?pid=codec&kind=4"

@@ -8,6 +8,9 @@ from harness import paths
 from harness.window_info import child, inspect
 from harness.process import LineLog
 
+# The tests keep no registry state.
+pytestmark = pytest.mark.shared_prefix
+
 TITLE = "Zelmo Skin Button Test"
 NORMAL = (200, 0, 0)
 PRESSED = (0, 160, 0)

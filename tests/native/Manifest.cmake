@@ -25,11 +25,13 @@ if(ZELMO_FUZZ)
   target_compile_options(manifest_fuzz PRIVATE -fsanitize=fuzzer)
   target_link_options(manifest_fuzz PRIVATE -fsanitize=fuzzer)
   target_link_libraries(manifest_fuzz PRIVATE zelmo_update_rules)
-  # A bounded run for CI; new inputs go to the build tree, the seeds stay read-only.
+  # A bounded run for CI, from the merged corpus of earlier long runs; new
+  # inputs go to the build tree, the committed ones stay read-only.
   set(ZELMO_FUZZ_SECONDS 60 CACHE STRING "How long ctest runs each fuzzer")
   add_test(NAME manifest_fuzz
-    COMMAND sh -c "mkdir -p manifest-corpus && exec \"$0\" -max_total_time=${ZELMO_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048 -max_len=65536 -dict=\"$1\" manifest-corpus \"$2\""
+    COMMAND sh -c "mkdir -p manifest-corpus && exec \"$0\" -max_total_time=${ZELMO_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048 -max_len=65536 -dict=\"$1\" manifest-corpus \"$2\" \"$3\""
             $<TARGET_FILE:manifest_fuzz> ${CMAKE_SOURCE_DIR}/tests/fixtures/manifest.dict ${CMAKE_SOURCE_DIR}/tests/fixtures/manifest-seeds
+            ${CMAKE_SOURCE_DIR}/tests/fixtures/manifest-corpus
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(manifest_fuzz PROPERTIES TIMEOUT 240)
 endif()

@@ -85,7 +85,16 @@ class WinePrefix:
         except ProcessLookupError:
             pass
 
-    def close(self):
+    def reset(self):
+        """Ends what a test started and forgets its settings; the prefix and
+        its wineserver stay for the next test."""
+        self._end_programs()
+        self._procs = []
+        self.runs = []
+        self.proxy = None
+        self.extra_env = {}
+
+    def _end_programs(self):
         for proc in self._procs:
             if proc.poll() is None:
                 self._kill(proc)
@@ -93,6 +102,9 @@ class WinePrefix:
                     proc.communicate(timeout=10)
                 except subprocess.TimeoutExpired:
                     pass
+
+    def close(self):
+        self._end_programs()
         env = self.env({"WINEPREFIX": self.path})
         subprocess.run([paths.WINESERVER, "-k"], env=env, capture_output=True, timeout=30)
         subprocess.run([paths.WINESERVER, "-w"], env=env, capture_output=True, timeout=30)
