@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/ReadWholeFile.h"
 #include "ui/NotifierFace.h"
 #include "update/Manifest.h"
 #include "update/WebLink.h"
@@ -17,20 +18,6 @@ namespace {
 // 214 + 20 x 43 = 1074: the highest window whose YES and NO fit a 1080-pixel screen.
 const int kMaxSitesOnScreen = 43;
 const int kMaxSitesRead = 100;
-
-bool ReadWholeFile(const char* path, std::string& bytes)
-{
-    FILE* file = std::fopen(path, "rb");
-    if (!file)
-        return false;
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.append(buffer, got);
-    bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
-}
 
 int CountOf(const std::string& text, const char* what)
 {

@@ -25,34 +25,26 @@ def show(wine, server, screen, n_sites=3, version=1210, display=b"Codec Pack 12.
     return run
 
 
-def wait_rect(wine, rect, timeout=10):
+def until(condition, timeout=10):
+    """Polls, bounded, until the condition holds; its last value."""
     deadline = time.time() + timeout
-    while time.time() < deadline:
-        window = inspect(wine, TITLE)
-        if window["rect"] == rect:
-            break
+    while True:
+        value = condition()
+        if value or time.time() > deadline:
+            return value
         time.sleep(0.05)
-    return window["rect"]
 
 
-def wait_focus(wine, control_id, timeout=10):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        window = inspect(wine, TITLE)
-        if window["focus"] == control_id:
-            break
-        time.sleep(0.05)
-    return window["focus"]
+def rect_is(wine, rect):
+    return until(lambda: inspect(wine, TITLE)["rect"] == rect)
 
 
-def wait_focus_leaves(wine, control_id, timeout=10):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        focus = inspect(wine, TITLE)["focus"]
-        if focus != control_id:
-            break
-        time.sleep(0.05)
-    return focus
+def focus_is(wine, control_id):
+    return until(lambda: inspect(wine, TITLE)["focus"] == control_id)
+
+
+def focus_left(wine, control_id):
+    return until(lambda: inspect(wine, TITLE)["focus"] != control_id)
 
 
 def radios(window):
@@ -113,12 +105,12 @@ def test_first_line_shows_the_offered_display_version(wine, server, screen):
 def test_dragging_by_the_title_band_moves_the_window(wine, server, screen):
     run = show(wine, server, screen, 0)
     screen.drag((100, 26), (300, 226), steps=6)
-    assert wait_rect(wine, [200, 200, 630, 414]) == [200, 200, 630, 414]
+    assert rect_is(wine, [200, 200, 630, 414])
     # Row 27 is no longer the title band: nothing moves. The drag after it
     # proves the first was handled: it starts from where the window stands.
     screen.drag((300, 227), (350, 300), steps=4)
     screen.drag((300, 210), (310, 220), steps=2)
-    assert wait_rect(wine, [210, 210, 640, 424]) == [210, 210, 640, 424]
+    assert rect_is(wine, [210, 210, 640, 424])
     assert run.proc.poll() is None
 
 
@@ -172,9 +164,9 @@ def test_enter_escape_and_f1_do_nothing_and_closing_answers_nothing(wine, server
     # On YES, on NO and on the check box in turn; the Tab after the keys
     # moves the focus only once they have been handled.
     for focus in (1000, 1001, 1002):
-        assert wait_focus(wine, focus) == focus
+        assert focus_is(wine, focus)
         screen.key("Return", "Escape", "F1", "Tab")
-        assert wait_focus_leaves(wine, focus) != focus
+        assert focus_left(wine, focus)
         assert run.proc.poll() is None
     window = inspect(wine, TITLE)
     assert window["visible"] and child(window, 1002)["checked"] == 1

@@ -38,7 +38,18 @@ def need(program):
     return path
 
 
-class Nginx:
+class _Server:
+    proc = None
+
+    def close(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+
+
+class Nginx(_Server):
     """The deployment example, served on a loopback port from a folder of the test's."""
 
     def __init__(self, folder, manifest):
@@ -74,15 +85,8 @@ class Nginx:
         with open(self.access_log) as f:
             return [m.groups() for m in map(pattern.match, f.read().splitlines()) if m]
 
-    def close(self):
-        self.proc.terminate()
-        try:
-            self.proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
 
-
-class Tinyproxy:
+class Tinyproxy(_Server):
     """A forward proxy on loopback; names it cannot resolve go to the origin."""
 
     def __init__(self, folder, origin_port):
@@ -97,10 +101,3 @@ class Tinyproxy:
         self.proc = subprocess.Popen([need("tinyproxy"), "-d", "-c", conf], stdout=subprocess.DEVNULL,
                                      stderr=subprocess.PIPE)
         wait_listening(self.port, self.proc, "tinyproxy")
-
-    def close(self):
-        self.proc.terminate()
-        try:
-            self.proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
