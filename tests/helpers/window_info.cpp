@@ -1,5 +1,6 @@
 // Finds a top-level window by its title and prints it as JSON: visible or
-// not, rectangle, styles, the focused control, and every child control.
+// not, rectangle, styles, the focused control, and every child control, with
+// the ANSI code page the texts are in.
 //   window_info.exe TITLE [--wait MS] [--wait-visible MS] [--wait-gone MS]
 // Exit 0 with the JSON when found, 1 with {"found": false} otherwise.
 #include <windows.h>
@@ -133,10 +134,10 @@ int main(int argc, char** argv)
     char fields[512];
     std::snprintf(fields, sizeof fields,
                   "\"found\": true, \"visible\": %s, \"style\": %lu, \"exStyle\": %lu, \"focus\": %d, \"capture\": %d, "
-                  "\"foreground\": %s",
+                  "\"foreground\": %s, \"acp\": %u",
                   IsWindowVisible(hwnd) ? "true" : "false", static_cast<unsigned long>(GetWindowLongA(hwnd, GWL_STYLE)),
                   static_cast<unsigned long>(GetWindowLongA(hwnd, GWL_EXSTYLE)), focusId, captureId,
-                  GetForegroundWindow() == hwnd ? "true" : "false");
+                  GetForegroundWindow() == hwnd ? "true" : "false", GetACP());
     out.json = std::string("{") + fields + ", \"title\": " + JsonText(WindowText(hwnd)) +
                ", \"class\": " + JsonText(ClassName(hwnd)) + ", \"rect\": " + RectJson(window) +
                ", \"client\": " + RectJson(client) + ", \"children\": [";
