@@ -74,8 +74,17 @@ int wmain(void)
     si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION pi;
     if (!CreateProcessW(NULL, commandLine, NULL, NULL, TRUE, CREATE_UNICODE_ENVIRONMENT, EnvironmentWithoutTz(),
-                        NULL, &si, &pi))
-        return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND ? 53 : 126;
+                        NULL, &si, &pi)) {
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return 53;
+        /* Said aloud: a start that fails for another reason is otherwise a silent exit code. */
+        char line[64];
+        DWORD written = 0;
+        int length = wsprintfA(line, "wine-launch: CreateProcess failed with error %lu\r\n", error);
+        WriteFile(si.hStdError, line, (DWORD)length, &written, NULL);
+        return 126;
+    }
     CloseHandle(pi.hThread);
     WaitForSingleObject(pi.hProcess, INFINITE);
     DWORD code = 0;
