@@ -20,30 +20,63 @@ from harness.wine import new_prefix  # noqa: E402
 def pytest_configure(config):
     config.addinivalue_line("markers", "tz(name): the TZ the test's Wine runs under (default UTC)")
     config.addinivalue_line("markers", "locale(name): the locale the test's Wine runs under (default C.UTF-8)")
-    config.addinivalue_line("markers", "shared_prefix: the module's tests keep no registry state and share one prefix")
+    config.addinivalue_line("markers", "shared_prefix(*keys): the module's tests share one prefix; between "
+                            "tests the registry keys given are deleted and what helpers changed is put back")
+    config.addinivalue_line("markers", "own_prefix: the test changes what a reset cannot put back")
 
 
 @pytest.fixture(scope="session")
 def display():
     """An X display: the caller's when it answers, else Xvfb."""
-    out = subprocess.run([paths.WINE_RUN, "--display"], capture_output=True, timeout=60)
+    out = subprocess.run(paths.wine_run("--display"), capture_output=True, timeout=60)
     if out.returncode != 0:
         raise RuntimeError("no X display: %s" % out.stderr.decode(errors="replace"))
     return out.stdout.decode().strip()
 
 
+class SharedPrefix:
+    """The prefix a module's tests share, made when first needed and made
+    anew when a reset could not put everything back."""
+
+    def __init__(self, display):
+        self.display = display
+        self.prefix = None
+
+    def get(self):
+        if self.prefix is None:
+            self.prefix = new_prefix(self.display)
+        return self.prefix
+
+    def reset(self, forget_keys):
+        try:
+            self.prefix.reset(forget_keys)
+        except Exception:
+            self.close()
+            raise
+
+    def close(self):
+        if self.prefix is not None:
+            self.prefix.close()
+            self.prefix = None
+
+
 @pytest.fixture(scope="module")
 def module_prefix(display):
-    """One prefix for a whole module whose tests keep no registry state."""
-    prefix = new_prefix(display)
-    yield prefix
-    prefix.close()
+    shared = SharedPrefix(display)
+    yield shared
+    shared.close()
+
+
+def _shares_prefix(node):
+    return (node.get_closest_marker("shared_prefix") and not node.get_closest_marker("own_prefix")
+            and not node.get_closest_marker("tz") and not node.get_closest_marker("locale"))
 
 
 @pytest.fixture
 def wine(request, display):
-    if request.node.get_closest_marker("shared_prefix"):
-        prefix = request.getfixturevalue("module_prefix")
+    shared = request.getfixturevalue("module_prefix") if _shares_prefix(request.node) else None
+    if shared:
+        prefix = shared.get()
     else:
         tz = request.node.get_closest_marker("tz")
         locale = request.node.get_closest_marker("locale")
@@ -55,8 +88,8 @@ def wine(request, display):
                    if run.proc.poll() is not None and run.proc.returncode != 0]
         assert not crashed, "the notifier ended with %s" % crashed
     finally:
-        if request.node.get_closest_marker("shared_prefix"):
-            prefix.reset()
+        if shared:
+            shared.reset(request.node.get_closest_marker("shared_prefix").args)
         else:
             prefix.close()
 

@@ -7,6 +7,8 @@ from harness.process import LineLog
 
 TITLE = "ZelmoRezuvIrad Update"
 KEY = r"HKLM\software\ririradoz\zelmocodec\update"
+# The publisher's key, above the notifier's own.
+SETTINGS_ROOT = r"HKLM\software\ririradoz"
 MANIFEST_PATH = "zelmo_codec/update/standard/upgrade.php"
 COUNTER_PATH = "count/insert.php?pid=codec&kind=4"
 

@@ -46,7 +46,7 @@ INSIDE = textwrap.dedent('''
     server=$!
     trap 'kill $server 2>/dev/null; "$WINESERVER" -k 2>/dev/null || true' EXIT
     for i in $(seq 1 100); do [ -e "$WORK/requests.ready" ] && break; sleep 0.05; done
-    "$WINE_RUN" --prefix "$PREFIX" "$HTTP_GET" "$HOST" "$TARGET_PATH" > "$WORK/out"
+    "$WINE_RUN" ${XVFB:+--xvfb "$XVFB"} --prefix "$PREFIX" "$HTTP_GET" "$HOST" "$TARGET_PATH" > "$WORK/out"
 ''')
 
 
@@ -62,7 +62,7 @@ def test_direct_request_line_host_header_and_body(wine):
         f.write(body)
     with open(os.path.join(work, "server.py"), "w") as f:
         f.write(SERVER)
-    env = wine.env({"WORK": work, "HOST": HOST, "PREFIX": wine.path, "WINE_RUN": paths.WINE_RUN,
+    env = wine.env({"WORK": work, "HOST": HOST, "PREFIX": wine.path, "WINE_RUN": paths.WINE_RUN, "XVFB": paths.XVFB,
                     "HTTP_GET": paths.exe("http_get"), "TARGET_PATH": MANIFEST_PATH,
                     "WINESERVER": paths.WINESERVER, "WINEPREFIX": wine.path})
     out = subprocess.run(["unshare", "--net", "--mount", "--fork", "--kill-child", "bash", "-c", INSIDE],

@@ -9,9 +9,11 @@ import pytest
 
 from harness.browser import BrowserRecorder
 from harness.window_info import centre, child, inspect, screen_rect
-from notifier import COUNTER_PATH, KEY, MANIFEST_PATH, TITLE, Run, local_stamp, manifest
+from notifier import COUNTER_PATH, KEY, MANIFEST_PATH, SETTINGS_ROOT, TITLE, Run, local_stamp, manifest
 
 MiB = 1024 * 1024
+# One prefix for the module; each test starts without the notifier's settings.
+pytestmark = pytest.mark.shared_prefix(SETTINGS_ROOT)
 LOGIN_PAGE = (b"<html><head><title>Sign in</title></head><body><form action=/login>"
               b"<VERSION><INT>9</INT><DISPLAY>9</DISPLAY></VERSION></form></body></html>")
 
@@ -113,6 +115,7 @@ def test_check_box_caption_is_whole(wine, server, screen):
     assert child(inspect(wine, TITLE), 1002)["checked"] == 1
 
 
+@pytest.mark.own_prefix  # the colour scheme stays changed
 def test_captions_stay_dark_under_a_white_text_scheme(wine, server, screen, registry):
     for name in ("WindowText", "ButtonText"):
         registry.set_text(r"HKCU\Control Panel\Colors", name, "255 255 255")

@@ -7,9 +7,11 @@ import pytest
 
 from harness import paths
 from harness.registry import REG_DWORD
-from notifier import COUNTER_PATH, KEY, MANIFEST_PATH, TITLE, Run, local_stamp, manifest
+from notifier import COUNTER_PATH, KEY, MANIFEST_PATH, SETTINGS_ROOT, TITLE, Run, local_stamp, manifest
 
 WM_CLOSE = 0x10
+# One prefix for the module; each test starts without the notifier's settings.
+pytestmark = pytest.mark.shared_prefix(SETTINGS_ROOT)
 
 
 def paths_requested(server):
@@ -105,6 +107,7 @@ def test_unreachable_server_ends_quietly(wine, registry):
         assert run.ended() == 0
 
 
+@pytest.mark.own_prefix  # nobody may delete the protected key
 def test_key_that_cannot_be_opened_stops_without_counting(wine, server, registry):
     server.answer(MANIFEST_PATH, manifest())
     registry.set_text(KEY, "today", local_stamp(-5))

@@ -6,10 +6,12 @@ import pytest
 
 from harness import paths
 from harness.window_info import centre, child, inspect, screen_rect
-from notifier import KEY, MANIFEST_PATH, TITLE, Run, local_stamp, manifest
+from notifier import KEY, MANIFEST_PATH, SETTINGS_ROOT, TITLE, Run, local_stamp, manifest
 
 WHITE = (255, 255, 255)
 WM_CLOSE = 0x10
+# One prefix for the module; each test starts without the notifier's settings.
+pytestmark = pytest.mark.shared_prefix(SETTINGS_ROOT)
 
 
 def sites(n):

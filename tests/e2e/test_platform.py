@@ -9,6 +9,8 @@ from harness.window_info import centre, child, inspect, screen_rect
 from harness.registry import REG_DWORD, REG_SZ
 
 HOST = "update.zelmocodec.example"
+# One prefix for the module: each test puts back what it changes.
+pytestmark = pytest.mark.shared_prefix
 
 
 def test_server_receives_the_request_through_the_proxy_setting(wine, server):

@@ -9,14 +9,16 @@ import pytest
 from harness import paths
 from harness.real_servers import Nginx, Tinyproxy
 from harness.window_info import centre, child, screen_rect
-from notifier import COUNTER_PATH, KEY, MANIFEST_PATH, Run, local_stamp, manifest
+from notifier import COUNTER_PATH, KEY, MANIFEST_PATH, SETTINGS_ROOT, Run, local_stamp, manifest
 
 HOST = "update.zelmocodec.example"
+# One prefix for the module; each test starts without the notifier's settings.
+pytestmark = pytest.mark.shared_prefix(SETTINGS_ROOT)
 
 
 @pytest.fixture
-def origin(wine):
-    folder = os.path.join(wine.root, "origin")
+def origin(wine, tmp_path):
+    folder = str(tmp_path / "origin")
     os.makedirs(folder)
     servers = []
 

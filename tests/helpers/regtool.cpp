@@ -5,6 +5,7 @@
 //   regtool.exe readonly KEY           -> gives the key a read-only DACL (it must exist)
 //   regtool.exe exists KEY             -> {"result": code}
 // KEY starts with HKLM\ or HKCU\. Exit 0 when the operation succeeded.
+//   regtool.exe --serve                -> answers such calls one a line (ServeCalls.h)
 #include <windows.h>
 #include <sddl.h>
 
@@ -13,6 +14,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "ServeCalls.h"
 
 namespace {
 
@@ -44,7 +47,7 @@ int Usage()
 
 }  // namespace
 
-int main(int argc, char** argv)
+int Call(int argc, char** argv)
 {
     if (argc < 3)
         return Usage();
@@ -142,4 +145,11 @@ int main(int argc, char** argv)
         return rc == ERROR_SUCCESS ? 0 : 1;
     }
     return Usage();
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && !std::strcmp(argv[1], "--serve"))
+        return ServeCalls(argv[0], Call);
+    return Call(argc, argv);
 }

@@ -2,13 +2,16 @@
 // its controls, and prints the result.
 //   sendmsg.exe TITLE CONTROL-ID MESSAGE WPARAM LPARAM [--post]
 // CONTROL-ID 0 means the window itself; numbers may be decimal or 0x hex.
+//   sendmsg.exe --serve  answers such calls one a line (ServeCalls.h)
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-int main(int argc, char** argv)
+#include "ServeCalls.h"
+
+int Call(int argc, char** argv)
 {
     if (argc != 6 && argc != 7) {
         std::fprintf(stderr, "usage: sendmsg.exe TITLE CONTROL-ID MESSAGE WPARAM LPARAM [--post]\n");
@@ -39,4 +42,11 @@ int main(int argc, char** argv)
     }
     std::printf("%lld\n", static_cast<long long>(result));
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && !std::strcmp(argv[1], "--serve"))
+        return ServeCalls(argv[0], Call);
+    return Call(argc, argv);
 }

@@ -3,12 +3,15 @@
 // the ANSI code page the texts are in.
 //   window_info.exe TITLE [--wait MS] [--wait-visible MS] [--wait-gone MS]
 // Exit 0 with the JSON when found, 1 with {"found": false} otherwise.
+//   window_info.exe --serve  answers such calls one a line (ServeCalls.h)
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "ServeCalls.h"
 
 #include "tools/JsonText.h"
 
@@ -79,7 +82,7 @@ int Usage()
 
 }  // namespace
 
-int main(int argc, char** argv)
+int Call(int argc, char** argv)
 {
     if (argc < 2)
         return Usage();
@@ -145,4 +148,11 @@ int main(int argc, char** argv)
     out.json += "]}\n";
     std::fwrite(out.json.data(), 1, out.json.size(), stdout);
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && !std::strcmp(argv[1], "--serve"))
+        return ServeCalls(argv[0], Call);
+    return Call(argc, argv);
 }

@@ -18,26 +18,39 @@ class BrowserRecorder:
         self.wine = wine
         # Wine's own iexplore.exe sits in system32, found before App Paths; it
         # hangs without its HTML engine. The files are hard links: unlink only.
-        for folder in ("system32", "syswow64"):
-            path = wine.drive_c("windows", folder, "iexplore.exe")
+        unlinked = []
+        for where in (("windows", "system32"), ("windows", "syswow64"),
+                      ("Program Files", "Internet Explorer"), ("Program Files (x86)", "Internet Explorer")):
+            path = wine.drive_c(*where, "iexplore.exe")
             if os.path.lexists(path):
                 os.unlink(path)
-        for folder in ("Program Files", "Program Files (x86)"):
-            path = wine.drive_c(folder, "Internet Explorer", "iexplore.exe")
-            if os.path.lexists(path):
-                os.unlink(path)
+                unlinked.append(where)
         target_dir = wine.drive_c("zelmo-test")
         os.makedirs(target_dir, exist_ok=True)
         name = "iexplore.exe" if as_iexplore else "browser.exe"
         self.program = os.path.join(target_dir, name)
         shutil.copyfile(paths.exe("browser_recorder"), self.program)
-        if as_iexplore:
-            registry.set_text(APP_PATHS, "", "C:\\zelmo-test\\iexplore.exe")
-        else:
-            # No Internet Explorer at all: the recorder is the default browser.
-            registry.set_text(HTTP_OPEN, "", '"C:\\zelmo-test\\browser.exe" "%1"')
+        # As iexplore.exe on its App Paths entry, or, with no Internet
+        # Explorer at all, as the default browser.
+        key, text = ((APP_PATHS, "C:\\zelmo-test\\iexplore.exe") if as_iexplore else
+                     (HTTP_OPEN, '"C:\\zelmo-test\\browser.exe" "%1"'))
+        before = registry.get(key, "")
+        registry.set_text(key, "", text)
         self.log = os.path.join(wine.root, "browser.log")
         wine.extra_env["ZELMO_BROWSER_LOG"] = wine.windows_path(self.log)
+
+        def put_back():
+            if before is None:
+                registry.delete_value(key, "")
+            else:
+                registry.set(key, "", *before)
+            for where in unlinked:
+                os.link(os.path.join(paths.TEMPLATE_PREFIX, "drive_c", *where, "iexplore.exe"),
+                        wine.drive_c(*where, "iexplore.exe"))
+            shutil.rmtree(target_dir)
+            if os.path.exists(self.log):
+                os.unlink(self.log)
+        wine.on_reset(put_back)
 
     def starts_before_sentinel(self, timeout=30):
         """The starts logged before a sentinel start made now: proof that

@@ -6,6 +6,16 @@ BUILD = os.environ.get("ZELMO_BUILD_DIR", os.path.join(REPO, "build"))
 BIN = os.path.join(BUILD, "bin")
 WINE_RUN = os.path.join(REPO, "scripts", "wine-run")
 WINESERVER = "/usr/lib/wine/wineserver"
+# The prefix every test prefix is a copy of (made by wine-run --init).
+TEMPLATE_PREFIX = os.path.join(BUILD, "wine", "prefix")
+# Parallel test workers each get an Xvfb of their own: screenshots and X
+# input of one worker never meet another's windows.
+XVFB = os.environ.get("PYTEST_XDIST_WORKER", "")
+
+
+def wine_run(*args):
+    """The wine-run command line for this test process."""
+    return [WINE_RUN, *(["--xvfb", XVFB] if XVFB else []), *args]
 
 
 def exe(name):

@@ -1,11 +1,59 @@
 """A Wine prefix of its own for one test, and running programs in it."""
 import os
+import queue
 import shutil
 import signal
 import subprocess
 import tempfile
+import threading
 
 from . import paths
+
+# Helpers that answer many calls from one start (their --serve mode).
+SERVING = {"window_info.exe", "regtool.exe", "sendmsg.exe"}
+
+
+class HelperServer:
+    """One start of a serving helper in a prefix: a call is a line of
+    tab-separated arguments; its output ends with a line "@end CODE"."""
+
+    def __init__(self, prefix, program):
+        self.program = program
+        self.proc = subprocess.Popen(paths.wine_run("--prefix", prefix.path, program, "--serve"), env=prefix.env(),
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     start_new_session=True)
+        self.lines = queue.Queue()
+        self.errors = []
+        threading.Thread(target=self._read, daemon=True).start()
+        threading.Thread(target=lambda: self.errors.extend(iter(self.proc.stderr.readline, b"")), daemon=True).start()
+
+    def _read(self):
+        for line in iter(self.proc.stdout.readline, b""):
+            self.lines.put(line)
+        self.lines.put(None)
+
+    def call(self, args, timeout):
+        self.proc.stdin.write(("\t".join(args) + "\n").encode("ascii"))
+        self.proc.stdin.flush()
+        out = []
+        while True:
+            try:
+                line = self.lines.get(timeout=timeout)
+            except queue.Empty:
+                self.close()
+                raise TimeoutError("%s did not answer %s within %ss" % (self.program, args, timeout))
+            if line is None:
+                raise RuntimeError("%s ended: %s" % (self.program, b"".join(self.errors).decode(errors="replace")))
+            if line.startswith(b"@end "):
+                return subprocess.CompletedProcess(args, int(line[5:]), b"".join(out), b"")
+            out.append(line)
+
+    def close(self):
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.proc.wait()
 
 
 class WinePrefix:
@@ -18,10 +66,12 @@ class WinePrefix:
         self.proxy = None
         self.extra_env = {}
         self.runs = []              # every notifier run, for the exit-code check
-        out = subprocess.run([paths.WINE_RUN, "--copy-prefix", self.path], capture_output=True, timeout=600)
+        self._undo = []             # what a shared prefix's reset puts back
+        out = subprocess.run(paths.wine_run("--copy-prefix", self.path), capture_output=True, timeout=600)
         if out.returncode != 0:
             raise RuntimeError("cannot make a Wine prefix: %s" % out.stderr.decode(errors="replace"))
         self._procs = []
+        self._helpers = {}
 
     def env(self, extra=None):
         env = dict(os.environ)
@@ -50,8 +100,17 @@ class WinePrefix:
         return os.path.join(self.path, "drive_c", *parts)
 
     def run(self, program, *args, timeout=60, env=None, input=None):
-        """Runs a program to its end; a bounded wait, killed on time-out."""
-        proc = subprocess.Popen([paths.WINE_RUN, "--prefix", self.path, program, *args], env=self.env(env),
+        """Runs a program to its end; a bounded wait, killed on time-out.
+        A serving helper answers from the one start it keeps in the prefix."""
+        self._hold_desktop()
+        if os.path.basename(program) in SERVING and env is None and input is None and all(
+                a.isascii() and "\t" not in a and "\n" not in a for a in args):
+            try:
+                return self._helper(program).call(args, timeout)
+            except TimeoutError:
+                del self._helpers[program]
+                raise
+        proc = subprocess.Popen(paths.wine_run("--prefix", self.path, program, *args), env=self.env(env),
                                 stdin=subprocess.PIPE,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
         try:
@@ -64,11 +123,27 @@ class WinePrefix:
 
     def start(self, program, *args, env=None):
         """Starts a program and leaves it running; it ends with the test."""
-        proc = subprocess.Popen([paths.WINE_RUN, "--prefix", self.path, program, *args], env=self.env(env),
+        self._hold_desktop()
+        proc = subprocess.Popen(paths.wine_run("--prefix", self.path, program, *args), env=self.env(env),
                                 stdin=subprocess.DEVNULL,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
         self._procs.append(proc)
         return proc
+
+    def _helper(self, program):
+        helper = self._helpers.get(program)
+        if helper is None or helper.proc.poll() is not None:
+            helper = self._helpers[program] = HelperServer(self, program)
+        return helper
+
+    def _hold_desktop(self):
+        """Wine's desktop process inherits the output pipes of the program
+        that starts it, and lives while any program of the prefix runs. The
+        inspector starts it (see ServeCalls.h) before anything else runs, so
+        no program a test waits for shares its pipes with it."""
+        if "desktop" not in self._helpers:
+            self._helpers["desktop"] = self._helper(paths.exe("window_info"))
+            self._helpers["desktop"].call(["zelmo: no such window"], 60)
 
     def wait(self, proc, timeout=30):
         try:
@@ -85,14 +160,27 @@ class WinePrefix:
         except ProcessLookupError:
             pass
 
-    def reset(self):
-        """Ends what a test started and forgets its settings; the prefix and
-        its wineserver stay for the next test."""
+    def on_reset(self, action):
+        """Something a test changed in the prefix, put back by reset()."""
+        self._undo.append(action)
+
+    def reset(self, forget_keys=()):
+        """Ends what a test started, puts back what it changed and deletes
+        the given registry keys; the prefix and its wineserver stay for the
+        next test. Raises when something could not be put back."""
         self._end_programs()
         self._procs = []
         self.runs = []
         self.proxy = None
         self.extra_env = {}
+        undo, self._undo = self._undo, []
+        for action in reversed(undo):
+            action()
+        for key in forget_keys:
+            out = self.run(paths.exe("regtool"), "delete", key)
+            # 2: there was nothing to delete.
+            if out.returncode != 0 and b'"result": 2}' not in out.stdout:
+                raise RuntimeError("cannot delete %s: %s" % (key, out.stdout.decode(errors="replace")))
 
     def _end_programs(self):
         for proc in self._procs:
@@ -105,6 +193,8 @@ class WinePrefix:
 
     def close(self):
         self._end_programs()
+        for helper in self._helpers.values():
+            helper.close()
         env = self.env({"WINEPREFIX": self.path})
         subprocess.run([paths.WINESERVER, "-k"], env=env, capture_output=True, timeout=30)
         subprocess.run([paths.WINESERVER, "-w"], env=env, capture_output=True, timeout=30)
