@@ -22,7 +22,7 @@ TILE_INSIDE, TILE_EDGE = (100, 100, 100), (0, 0, 0)
 
 BM_GETCHECK, BM_SETCHECK, WM_KEYDOWN, WM_APP = 0xF0, 0xF1, 0x100, 0x8000
 BN_CLICKED, BN_DOUBLECLICKED = 0, 5
-FOCUS_COMMAND, ENABLE_COMMAND = WM_APP + 1, WM_APP + 2
+FOCUS_COMMAND, ENABLE_COMMAND, MARK_COMMAND = WM_APP + 1, WM_APP + 2, WM_APP + 3
 NOWHERE = (600, 300)  # background, away from every control
 
 # Control rectangles in the host, whose client area starts at the screen origin.
@@ -54,6 +54,7 @@ class Host:
         self.log = LineLog(self.proc.stdout)
         self.log.wait_for("ready", timeout=60)
         self.colours = {}
+        self.marks = 0
         for line in self.log.snapshot():
             if line.startswith("colour "):
                 name, r, g, b = line.split()[1:]
@@ -91,9 +92,11 @@ class Host:
         return seen
 
     def settle(self):
-        """Lets posted messages and repaints through: a round trip to the host's thread."""
-        self.send(0, 0)
-        time.sleep(0.2)
+        """Waits until the host has handled every message posted to it so far:
+        posted messages keep their order, so a mark posted now comes last."""
+        self.marks += 1
+        self.send(0, MARK_COMMAND, self.marks, post=True)
+        self.log.wait_for("mark %d" % self.marks, timeout=10)
 
     def until(self, condition, timeout=5):
         """Polls, bounded, until the condition holds; its last value."""
@@ -295,7 +298,10 @@ def test_losing_focus_while_held_ends_the_press_without_a_click(host):
     host.send(0, FOCUS_COMMAND, 21)
     assert inspect(host.wine, TITLE)["capture"] == 0
     host.screen.release()
-    host.settle()
+    # Input keeps its order too: once a later click is heard, the release was
+    # handled, and it made no click.
+    host.screen.click(*middle(18))
+    assert host.until(lambda: host.notifications(18) == [BN_CLICKED])
     assert host.notifications(10) == []
 
 

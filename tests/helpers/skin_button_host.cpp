@@ -5,6 +5,8 @@
 //   notify ID CODE      WM_COMMAND from a control
 //   uncheck ID          WM_SKINBUTTON_UNCHECK reached a plain control
 //   tip shown           the tooltip of control 30 became visible
+//   mark N              WM_APP+3 with N reached the window: every message
+//                       posted to this thread before it has been handled
 // WM_APP+1 with a control id sets the focus there, WM_APP+2 with a control id
 // and 0 or 1 disables or enables it; WM_CLOSE ends it, and so does the time
 // limit (first argument, seconds, default 60).
@@ -24,6 +26,7 @@ namespace {
 
 const UINT kFocusCommand = WM_APP + 1;
 const UINT kEnableCommand = WM_APP + 2;
+const UINT kMarkCommand = WM_APP + 3;
 const COLORREF kBackground = RGB(255, 255, 0);
 
 // A plain control that reports the private uncheck message and otherwise
@@ -89,6 +92,12 @@ protected:
         ::SetFocus(::GetDlgItem(m_hWnd, static_cast<int>(id)));
         return 0;
     }
+    LRESULT OnMarkCommand(WPARAM mark, LPARAM)
+    {
+        std::printf("mark %u\n", static_cast<unsigned>(mark));
+        std::fflush(stdout);
+        return 0;
+    }
     LRESULT OnEnableCommand(WPARAM id, LPARAM enable)
     {
         ::EnableWindow(::GetDlgItem(m_hWnd, static_cast<int>(id)), enable ? TRUE : FALSE);
@@ -140,6 +149,7 @@ BEGIN_MESSAGE_MAP(CSkinHostWnd, CWnd)
     ON_WM_DESTROY()
     ON_MESSAGE(kFocusCommand, OnFocusCommand)
     ON_MESSAGE(kEnableCommand, OnEnableCommand)
+    ON_MESSAGE(kMarkCommand, OnMarkCommand)
     ON_MESSAGE(WM_TIMER, OnTimer)
 END_MESSAGE_MAP()
 
