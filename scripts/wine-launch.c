@@ -6,7 +6,8 @@
  * in its own format ("Europe/Berlin" becomes UTC with US daylight rules).
  * A child started without TZ in its Windows environment keeps the Unix TZ
  * for Wine and leaves the run-time library to the system's time zone, as on
- * Windows. Built by scripts/wine-run with mingw-w64.
+ * Windows. Built by scripts/wine-run with mingw-w64, and used for the
+ * programs that read the clock (wine-run --clock).
  *
  *   wine-launch.exe COMMAND-LINE...
  */
@@ -73,17 +74,26 @@ int wmain(void)
     si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION pi;
-    if (!CreateProcessW(NULL, commandLine, NULL, NULL, TRUE, CREATE_UNICODE_ENVIRONMENT, EnvironmentWithoutTz(),
-                        NULL, &si, &pi)) {
+    wchar_t* environment = EnvironmentWithoutTz();
+    /* Wine now and then loses a child before it has started, on a busy
+     * machine (ERROR_INTERNAL_ERROR): nothing of it ran, so it is started
+     * again, and that is said aloud. Every failure is said aloud: it is
+     * otherwise a silent exit code. */
+    for (int attempt = 1;; ++attempt) {
+        if (CreateProcessW(NULL, commandLine, NULL, NULL, TRUE, CREATE_UNICODE_ENVIRONMENT, environment, NULL, &si,
+                           &pi))
+            break;
         DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
             return 53;
-        /* Said aloud: a start that fails for another reason is otherwise a silent exit code. */
-        char line[64];
+        char line[96];
         DWORD written = 0;
-        int length = wsprintfA(line, "wine-launch: CreateProcess failed with error %lu\r\n", error);
+        int retry = error == ERROR_INTERNAL_ERROR && attempt < 3;
+        int length = wsprintfA(line, "wine-launch: CreateProcess failed with error %lu%s\r\n", error,
+                               retry ? "; starting it again" : "");
         WriteFile(si.hStdError, line, (DWORD)length, &written, NULL);
-        return 126;
+        if (!retry)
+            return 126;
     }
     CloseHandle(pi.hThread);
     WaitForSingleObject(pi.hProcess, INFINITE);

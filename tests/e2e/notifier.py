@@ -29,7 +29,8 @@ class Run:
 
     def __init__(self, wine):
         self.wine = wine
-        self.proc = wine.start(paths.exe("ZelmoRezuvIradNotifier"))
+        # It writes today's date: through the launcher that keeps TZ right.
+        self.proc = wine.start(paths.exe("ZelmoRezuvIradNotifier"), clock=True)
         self.log = LineLog(self.proc.stdout)
         self.window = None
         wine.runs.append(self)

@@ -93,5 +93,5 @@ def test_browser_recorder_stands_in_for_iexplore(wine, browser):
 def test_wine_follows_the_test_tz(wine):
     # Summer time starts in Berlin at 01:00 UTC on 2026-03-29: one second
     # before it is 01:59:59 local, the instant itself 03:00:00.
-    assert wine.run(paths.exe("clock_probe"), "1774745999").stdout.strip() == b"2026-03-29 01:59:59"
-    assert wine.run(paths.exe("clock_probe"), "1774746000").stdout.strip() == b"2026-03-29 03:00:00"
+    assert wine.run(paths.exe("clock_probe"), "1774745999", clock=True).stdout.strip() == b"2026-03-29 01:59:59"
+    assert wine.run(paths.exe("clock_probe"), "1774746000", clock=True).stdout.strip() == b"2026-03-29 03:00:00"

@@ -99,9 +99,10 @@ class WinePrefix:
     def drive_c(self, *parts):
         return os.path.join(self.path, "drive_c", *parts)
 
-    def run(self, program, *args, timeout=60, env=None, input=None):
+    def run(self, program, *args, timeout=60, env=None, input=None, clock=False):
         """Runs a program to its end; a bounded wait, killed on time-out.
-        A serving helper answers from the one start it keeps in the prefix."""
+        A serving helper answers from the one start it keeps in the prefix.
+        clock: the program reads the local clock (wine-run --clock)."""
         self._hold_desktop()
         if os.path.basename(program) in SERVING and env is None and input is None and all(
                 a.isascii() and "\t" not in a and "\n" not in a for a in args):
@@ -110,8 +111,8 @@ class WinePrefix:
             except TimeoutError:
                 del self._helpers[program]
                 raise
-        proc = subprocess.Popen(paths.wine_run("--prefix", self.path, program, *args), env=self.env(env),
-                                stdin=subprocess.PIPE,
+        proc = subprocess.Popen(paths.wine_run("--prefix", self.path, *(["--clock"] if clock else []), program, *args),
+                                env=self.env(env), stdin=subprocess.PIPE,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
         try:
             out, err = proc.communicate(input=input, timeout=timeout)
@@ -121,10 +122,11 @@ class WinePrefix:
             raise TimeoutError("%s did not end within %ss: %s" % (program, timeout, err.decode(errors="replace")))
         return subprocess.CompletedProcess(proc.args, proc.returncode, out, err)
 
-    def start(self, program, *args, env=None):
+    def start(self, program, *args, env=None, clock=False):
         """Starts a program and leaves it running; it ends with the test."""
         self._hold_desktop()
-        proc = subprocess.Popen(paths.wine_run("--prefix", self.path, program, *args), env=self.env(env),
+        proc = subprocess.Popen(paths.wine_run("--prefix", self.path, *(["--clock"] if clock else []), program, *args),
+                                env=self.env(env),
                                 stdin=subprocess.DEVNULL,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
         self._procs.append(proc)
