@@ -11,38 +11,6 @@
 #include <string>
 #include <vector>
 
-namespace serve_calls {
-
-struct Pending {
-    std::string line;
-    bool ended = false;
-    HANDLE ready = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    HANDLE taken = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-};
-
-// Standard input is read on a thread of its own: a thread blocked in a read
-// without pumping its messages keeps Wine's input from other windows.
-inline DWORD WINAPI ReadLines(void* param)
-{
-    Pending* pending = static_cast<Pending*>(param);
-    char chunk[4096];
-    std::string line;
-    while (std::fgets(chunk, sizeof chunk, stdin)) {
-        line += chunk;
-        if (line.back() != '\n')
-            continue;
-        pending->line.swap(line);
-        line.clear();
-        SetEvent(pending->ready);
-        WaitForSingleObject(pending->taken, INFINITE);
-    }
-    pending->ended = true;
-    SetEvent(pending->ready);
-    return 0;
-}
-
-}  // namespace serve_calls
-
 template <typename Call>
 int ServeCalls(char* program, Call call)
 {
@@ -50,22 +18,12 @@ int ServeCalls(char* program, Call call)
     // it and lives while any program of the prefix does: started here, it
     // holds this helper's output, never that of a program a test waits for.
     GetDesktopWindow();
-    serve_calls::Pending pending;
-    HANDLE reader = CreateThread(nullptr, 0, serve_calls::ReadLines, &pending, 0, nullptr);
-    if (!reader || !pending.ready || !pending.taken)
-        return 1;
-    for (;;) {
-        if (MsgWaitForMultipleObjects(1, &pending.ready, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
-            MSG msg;
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessageA(&msg);
+    std::string line;
+    char chunk[4096];
+    while (std::fgets(chunk, sizeof chunk, stdin)) {
+        line += chunk;
+        if (line.back() != '\n')
             continue;
-        }
-        if (pending.ended)
-            break;
-        std::string line;
-        line.swap(pending.line);
-        SetEvent(pending.taken);
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
             line.pop_back();
         std::vector<std::string> fields;
@@ -83,6 +41,7 @@ int ServeCalls(char* program, Call call)
         int code = call(static_cast<int>(argv.size() - 1), argv.data());
         std::printf("@end %d\n", code);
         std::fflush(stdout);
+        line.clear();
     }
     return 0;
 }

@@ -8,6 +8,7 @@ import tempfile
 import threading
 
 from . import paths
+from .registry import Registry
 
 # Helpers that answer many calls from one start (their --serve mode).
 SERVING = {"window_info.exe", "regtool.exe", "sendmsg.exe"}
@@ -103,7 +104,6 @@ class WinePrefix:
         """Runs a program to its end; a bounded wait, killed on time-out.
         A serving helper answers from the one start it keeps in the prefix.
         clock: the program reads the local clock (wine-run --clock)."""
-        self._hold_desktop()
         if os.path.basename(program) in SERVING and env is None and input is None and all(
                 a.isascii() and "\t" not in a and "\n" not in a for a in args):
             try:
@@ -111,8 +111,8 @@ class WinePrefix:
             except TimeoutError:
                 del self._helpers[program]
                 raise
-        proc = subprocess.Popen(paths.wine_run("--prefix", self.path, *(["--clock"] if clock else []), program, *args),
-                                env=self.env(env), stdin=subprocess.PIPE,
+        self._hold_desktop()
+        proc = subprocess.Popen(self._command(program, args, clock), env=self.env(env), stdin=subprocess.PIPE,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
         try:
             out, err = proc.communicate(input=input, timeout=timeout)
@@ -125,12 +125,13 @@ class WinePrefix:
     def start(self, program, *args, env=None, clock=False):
         """Starts a program and leaves it running; it ends with the test."""
         self._hold_desktop()
-        proc = subprocess.Popen(paths.wine_run("--prefix", self.path, *(["--clock"] if clock else []), program, *args),
-                                env=self.env(env),
-                                stdin=subprocess.DEVNULL,
+        proc = subprocess.Popen(self._command(program, args, clock), env=self.env(env), stdin=subprocess.DEVNULL,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
         self._procs.append(proc)
         return proc
+
+    def _command(self, program, args, clock):
+        return paths.wine_run("--prefix", self.path, *(["--clock"] if clock else []), program, *args)
 
     def _helper(self, program):
         helper = self._helpers.get(program)
@@ -140,12 +141,11 @@ class WinePrefix:
 
     def _hold_desktop(self):
         """Wine's desktop process inherits the output pipes of the program
-        that starts it, and lives while any program of the prefix runs. The
-        inspector starts it (see ServeCalls.h) before anything else runs, so
-        no program a test waits for shares its pipes with it."""
-        if "desktop" not in self._helpers:
-            self._helpers["desktop"] = self._helper(paths.exe("window_info"))
-            self._helpers["desktop"].call(["zelmo: no such window"], 60)
+        that starts it, and lives while any program of the prefix runs. A
+        serving helper starts it (see ServeCalls.h) before anything else
+        runs, so no program a test waits for shares its pipes with it."""
+        if not self._helpers:
+            self._helper(paths.exe("window_info")).call(["zelmo: no such window"], 60)
 
     def wait(self, proc, timeout=30):
         try:
@@ -179,10 +179,10 @@ class WinePrefix:
         for action in reversed(undo):
             action()
         for key in forget_keys:
-            out = self.run(paths.exe("regtool"), "delete", key)
+            result = Registry(self).delete_key(key)
             # 2: there was nothing to delete.
-            if out.returncode != 0 and b'"result": 2}' not in out.stdout:
-                raise RuntimeError("cannot delete %s: %s" % (key, out.stdout.decode(errors="replace")))
+            if result not in (0, 2):
+                raise RuntimeError("cannot delete %s: %s" % (key, result))
 
     def _end_programs(self):
         for proc in self._procs:
