@@ -39,8 +39,8 @@ void CZelmoRezuvIradWin7Dlg::OnBnClickedYes()
 
     int id = GetCheckedRadioButton(IDC_RADIO_SITE_FIRST, IDC_RADIO_SITE_FIRST - 1 + m_updateInfo.siteCount);
     if (id != 0) {
-        const char* link = m_updateInfo.sites.links[id - IDC_RADIO_SITE_FIRST];
-        if (IsWebLink(link))
+        const CString link = WebLinkToOpen(m_updateInfo.sites.links[id - IDC_RADIO_SITE_FIRST]);
+        if (!link.IsEmpty())
             OpenInBrowser(link);
     }
 

@@ -113,8 +113,12 @@ int main(int argc, char** argv)
     std::printf("version: %d\n", static_cast<int>(info.versionNumber));
     std::printf("line 1: %s\n", line1.GetString());
     std::printf("line 2: Would you like to download?\n");
-    for (int i = 0; i < info.siteCount; ++i)
-        std::printf("site %d: %s -> %s\n", i + 1, info.sites.names[i].GetString(), info.sites.links[i].GetString());
+    // Each link as the browser will get it; one it refuses as it stands.
+    for (int i = 0; i < info.siteCount; ++i) {
+        const CString opened = WebLinkToOpen(info.sites.links[i]);
+        std::printf("site %d: %s -> %s\n", i + 1, info.sites.names[i].GetString(),
+                    (opened.IsEmpty() ? info.sites.links[i] : opened).GetString());
+    }
     std::printf("window: %d x %d\n", kNotifierWidth, kNotifierBaseHeight + kSiteRowHeight * info.siteCount);
 
     int problems = 0;
@@ -126,8 +130,9 @@ int main(int argc, char** argv)
         problem("the version number is " + std::to_string(info.versionNumber) +
                 " (no INT, or not above 0): every user who answered once is never asked again");
     for (int i = 0; i < info.siteCount; ++i) {
-        if (!IsWebLink(info.sites.links[i]))
-            problem("site " + std::to_string(i + 1) + ": the link is not http:// or https://; YES opens nothing");
+        if (WebLinkToOpen(info.sites.links[i]).IsEmpty())
+            problem("site " + std::to_string(i + 1) +
+                    ": the link is not an http:// or https:// link (or holds a control character); YES opens nothing");
         const int width = measure.Width(info.sites.names[i]);
         if (width > captionWidth)
             problem("site " + std::to_string(i + 1) + ": the name is " + std::to_string(width) +

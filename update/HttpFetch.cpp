@@ -32,9 +32,19 @@ const DWORD kMaxBodySize = 4 * 1024 * 1024;
 // One byte stays free for the zero that ends a read's text.
 const DWORD kMaxReadSize = kTransferBufferSize - 1;
 
+// Windows hands the time-outs of the internet handle down to the request it
+// opens; Wine reads them only from the request itself. Both get them.
+void SetTimeouts(HINTERNET handle, const HttpLimits& limits)
+{
+    DWORD connect = limits.connectMs, send = limits.sendMs, receive = limits.receiveMs;
+    InternetSetOptionA(handle, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof connect);
+    InternetSetOptionA(handle, INTERNET_OPTION_SEND_TIMEOUT, &send, sizeof send);
+    InternetSetOptionA(handle, INTERNET_OPTION_RECEIVE_TIMEOUT, &receive, sizeof receive);
+}
+
 }  // namespace
 
-CString HttpGetText(CString host, CString path)
+CString HttpGetText(CString host, CString path, const HttpLimits& limits)
 {
     char buffer[kTransferBufferSize] = {};
 
@@ -42,6 +52,7 @@ CString HttpGetText(CString host, CString path)
     InternetHandle internet(InternetOpenA("ZelmoRezuvIrad", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
     if (!internet)
         return CString();
+    SetTimeouts(internet.get(), limits);
 
     // Port 0 selects the service's default port, 80 for HTTP.
     InternetHandle connection(InternetConnectA(internet.get(), host, INTERNET_INVALID_PORT_NUMBER, "", "",
@@ -52,8 +63,15 @@ CString HttpGetText(CString host, CString path)
     InternetHandle request(HttpOpenRequestA(connection.get(), "GET", path, nullptr, nullptr, nullptr, 0, 0));
     if (!request)
         return CString();
+    SetTimeouts(request.get(), limits);
 
-    if (!HttpSendRequestA(request.get(), nullptr, 0, nullptr, 0))
+    // The receive time-out bounds each wait for data, not a server that
+    // trickles bytes: the clock is looked at after every call, so a transfer
+    // ends at the latest one receive time-out past its limit.
+    const ULONGLONG started = GetTickCount64();
+    auto overdue = [&] { return GetTickCount64() - started > limits.transferMs; };
+
+    if (!HttpSendRequestA(request.get(), nullptr, 0, nullptr, 0) || overdue())
         return CString();
 
     CString body;
@@ -71,8 +89,9 @@ CString HttpGetText(CString host, CString path)
         buffer[bytesRead] = '\0';
         // A zero byte ends this read's text; the rest of the read is dropped.
         body += buffer;
-        if (bytesRead == 0)
+        if (bytesRead == 0 || overdue())
             break;
     }
-    return body;
+    // A transfer that outlasted its limit failed, whatever it brought.
+    return overdue() ? CString() : body;
 }

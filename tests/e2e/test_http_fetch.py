@@ -1,5 +1,6 @@
 """HttpGetText end to end: http_get.exe under Wine, its WinINet sending
 through the loopback test server acting as the proxy."""
+import re
 import socket
 
 import pytest
@@ -15,10 +16,17 @@ MANIFEST_PATH = "zelmo_codec/update/standard/upgrade.php"
 COUNTER_PATH = "count/insert.php?pid=codec&kind=4"
 
 
-def http_get(wine, path):
-    out = wine.run(paths.exe("http_get"), HOST, path)
+def fetch(wine, path, *limits, timeout=60):
+    """The text, and the seconds the fetch took inside the helper."""
+    out = wine.run(paths.exe("http_get"), HOST, path, *map(str, limits), timeout=timeout)
     assert out.returncode == 0, out.stderr
-    return out.stdout
+    took = re.search(rb"took (\d+) ms", out.stderr)
+    assert took, out.stderr
+    return out.stdout, int(took.group(1)) / 1000
+
+
+def http_get(wine, path):
+    return fetch(wine, path)[0]
 
 
 @pytest.fixture
@@ -67,7 +75,36 @@ def test_unscripted_path_gives_the_servers_404_page(wine, server):
 
 @pytest.mark.parametrize("size", [60001, 29999 * 3 + 1, 250000])
 def test_body_larger_than_the_transfer_buffer_comes_back_whole(wine, server, size):
-    # Streamed in pieces with pauses, so that some reads are cut by the
-    # 29999-byte limit and others by what has arrived.
+    # Streamed in pieces with pauses, so that the reads end where the
+    # arrived bytes end.
     server.answer(MANIFEST_PATH, stream_size=size, chunk_delay=0.02)
     assert http_get(wine, MANIFEST_PATH) == stream_bytes(0, size)
+
+
+# Short limits for the helper, in milliseconds: connect, send, receive, the
+# whole transfer. The program's own are 30 s each and 60 s.
+RECEIVE_S, TRANSFER_S = 2, 4
+LIMITS = (2000, 2000, RECEIVE_S * 1000, TRANSFER_S * 1000)
+# A busy machine.
+MARGIN_S = 1.5
+
+# What the server does -> the text, and the limit that ends the wait.
+SLOW_SERVERS = [
+    ("accepts and never answers", dict(silent_for=60), b"", RECEIVE_S),
+    ("answers the headers, then goes silent", dict(body=b"<ORDER/>", hold_after=0), b"", RECEIVE_S),
+    ("trickles a byte every half second past the transfer limit",
+     dict(stream_size=40, chunk_size=1, chunk_delay=0.5), b"", TRANSFER_S),
+    ("a normal answer just inside the limits",
+     dict(stream_size=6, chunk_size=1, chunk_delay=0.5), stream_bytes(0, 6), None),
+]
+
+
+@pytest.mark.parametrize("answer,expected,ends_after", [r[1:] for r in SLOW_SERVERS], ids=[r[0] for r in SLOW_SERVERS])
+def test_every_request_ends_within_its_limits(wine, server, answer, expected, ends_after):
+    server.answer(MANIFEST_PATH, **answer)
+    # Without the limits, each server would hold the helper far past this.
+    text, took = fetch(wine, MANIFEST_PATH, *LIMITS, timeout=30)
+    print("TOOK", took)
+    assert text == expected
+    if ends_after is not None:
+        assert ends_after <= took <= ends_after + MARGIN_S, took

@@ -22,7 +22,10 @@ CASES = [
     ("refused by the reader", b"<ORDER><VERSION><INT>1</INT></VERSION>", ["refuses this text"]),
     ("no INT", with_root(b"<VERSION><DISPLAY>1.0</DISPLAY></VERSION>"), ["version number is 0"]),
     ("negative version", manifest(version=-2), ["version number is -2"]),
-    ("a file: link", manifest(sites=((b"Main", b"file:///C:/codec.exe"),)), ["not http:// or https://"]),
+    ("a file: link", manifest(sites=((b"Main", b"file:///C:/codec.exe"),)), ["not an http:// or https://"]),
+    ("a tab inside a link", manifest(sites=((b"Main", b"http://a.example/co\tdec.exe"),)),
+     ["not an http:// or https://"]),
+    ("a bare http://", manifest(sites=((b"Main", b"http://"),)), ["not an http:// or https://"]),
     ("line 1 too wide", manifest(display=b"Codec Pack 12.1 Final Release Candidate Edition"), ["line 1 is"]),
     ("site name too wide", manifest(sites=((b"A mirror name far too long to fit in its radio button row",
                                              b"http://a.example/"),)), ["the name is"]),
@@ -51,6 +54,17 @@ def test_manifest_check(check_wine, tmp_path, text, expected):
     if not expected:
         assert "line 1: Zelmo RezuvIrad Codec Pack 12.1 is released." in lines
         assert "site 1: Main -> http://a.example/1" in lines
+
+
+def test_links_are_printed_as_the_browser_gets_them(check_wine, tmp_path):
+    path = tmp_path / "upgrade.xml"
+    path.write_bytes(manifest(sites=((b"Spaced", b"\n   http://mirror.example/codec setup.exe\n  "),
+                                     (b"Quoted", b'http://mirror.example/a"b'))))
+    out = check_wine.run(paths.exe("manifest-check"), check_wine.windows_path(str(path)))
+    lines = out.stdout.decode("latin-1").splitlines()
+    assert out.returncode == 0, lines
+    assert "site 1: Spaced -> http://mirror.example/codec%20setup.exe" in lines
+    assert "site 2: Quoted -> http://mirror.example/a%22b" in lines
 
 
 def test_the_sample_manifest_is_clean(check_wine):

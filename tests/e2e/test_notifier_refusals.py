@@ -44,13 +44,20 @@ def test_only_a_manifest_is_an_offer(wine, server, registry, answer, outcome):
     assert registry.get(KEY, "version") is None and registry.get(KEY, "later") is None
 
 
+# The manifest's link -> what the browser is given, or None for nothing.
 LINKS = [
-    ("http", b"http://mirror.example/codec.exe", True),
-    ("HTTPS in capitals", b"HTTPS://MIRROR.EXAMPLE/CODEC.EXE", True),
-    ("file", b"file:///C:/windows/system32/notepad.exe", False),
-    ("UNC path", b"\\\\attacker.example\\share\\codec.exe", False),
-    ("javascript", b"javascript:alert(1)", False),
-    ("protocol handler", b"search-ms:query=codec&crumb=location:\\\\attacker.example\\share", False),
+    ("http", b"http://mirror.example/codec.exe", "http://mirror.example/codec.exe"),
+    ("HTTPS in capitals", b"HTTPS://MIRROR.EXAMPLE/CODEC.EXE", "HTTPS://MIRROR.EXAMPLE/CODEC.EXE"),
+    ("white space around it", b"\n    http://mirror.example/codec.exe\n  ", "http://mirror.example/codec.exe"),
+    ("a space inside", b"http://mirror.example/codec setup.exe", "http://mirror.example/codec%20setup.exe"),
+    ("a quote inside", b'http://mirror.example/a" -private "b', "http://mirror.example/a%22%20-private%20%22b"),
+    ("a tab inside", b"http://mirror.example/codec\tsetup.exe", None),
+    ("a control character", b"http://mirror.example/codec\x01.exe", None),
+    ("a bare http://", b"http://", None),
+    ("file", b"file:///C:/windows/system32/notepad.exe", None),
+    ("UNC path", b"\\\\attacker.example\\share\\codec.exe", None),
+    ("javascript", b"javascript:alert(1)", None),
+    ("protocol handler", b"search-ms:query=codec&crumb=location:\\\\attacker.example\\share", None),
 ]
 
 
@@ -64,7 +71,9 @@ def test_only_web_links_reach_the_browser(wine, server, screen, registry, browse
     assert run.ended() == 0
     starts = browser.starts_before_sentinel()
     if opened:
-        assert [s["commandLine"].split(" ", 1)[1] for s in starts] == [link.decode("latin-1")]
+        assert [s["commandLine"].split(" ", 1)[1] for s in starts] == [opened]
+        # One argument, whatever the link held.
+        assert [s["args"] for s in starts] == [[opened]]
     else:
         assert starts == []
     # YES is answered either way.

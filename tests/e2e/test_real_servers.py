@@ -69,15 +69,16 @@ def test_bodies_without_a_length_come_back_whole(wine, server, framing):
     assert http_get(wine) == BODY
 
 
-def test_a_server_that_never_answers_holds_the_run_until_it_hangs_up(wine, server, registry):
-    # WinINet under Wine sets no time-out of its own here (a silent server held
-    # the notifier for over ten minutes), and the program sets none either:
-    # the run waits, unseen, until the server hangs up, then ends quietly.
-    server.answer(MANIFEST_PATH, silent_for=15)
+def test_a_server_that_never_answers_cannot_hold_the_run(wine, server, registry):
+    # The server keeps the connection open and says nothing for far longer
+    # than the test waits: the run's own 30-second receive limit ends the
+    # wait, and the day's counter still goes out.
+    server.answer(MANIFEST_PATH, silent_for=600)
     started = time.time()
     run = Run(wine)
-    assert run.outcome(timeout=120) == "ended"
-    assert time.time() - started >= 15
+    assert run.outcome(timeout=90) == "ended"
+    took = time.time() - started
+    assert 30 <= took <= 50, took
     assert run.ended() == 0
     assert [r.path.lstrip("/") for r in server.requests] == [MANIFEST_PATH, COUNTER_PATH]
     assert registry.get_text(KEY, "today") == local_stamp()

@@ -1,9 +1,11 @@
 // Stands in for the web browser: appends the exact command line it was started
-// with, and how it was asked to show, to the file named by ZELMO_BROWSER_LOG,
-// one JSON line per start.
+// with, the arguments the run-time library splits it into, and how it was
+// asked to show, to the file named by ZELMO_BROWSER_LOG, one JSON line per
+// start.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -18,8 +20,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show)
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     GetStartupInfoA(&startup);
+    std::string args;
+    for (int i = 1; i < __argc; ++i)
+        args += (i > 1 ? ", " : "") + JsonText(__argv[i], std::strlen(__argv[i]));
     std::string line = "{\"commandLine\": " + JsonText(commandLine, std::strlen(commandLine)) +
-                       ", \"show\": " + std::to_string(show) + "}\n";
+                       ", \"args\": [" + args + "], \"show\": " + std::to_string(show) + "}\n";
     FILE* log = std::fopen(logPath, "ab");
     if (!log)
         return 1;

@@ -2,28 +2,43 @@
 
 #include <gtest/gtest.h>
 
-TEST(WebLinkTest, OnlyHttpAndHttpsInAnyCaseReachTheBrowser)
+TEST(WebLinkTest, OnlyWebLinksReachTheBrowserAsOneArgument)
 {
     const struct {
         const char* link;
-        bool web;
+        const char* opened;  // "" when refused
     } cases[] = {
-        {"http://mirror.example/get", true},
-        {"HTTPS://MIRROR.EXAMPLE/GET", true},
-        {"hTtP://x", true},
-        {"http://", true},
-        {"http:/x", false},
-        {"https:x", false},
-        {" http://x", false},
-        {"file:///C:/Windows/System32/calc.exe", false},
-        {"\\\\server\\share\\setup.exe", false},
-        {"javascript:alert(1)", false},
-        {"ms-settings:", false},
-        {"search-ms:query=x", false},
-        {"ftp://x", false},
-        {"", false},
-        {nullptr, false},
+        {"http://mirror.example/get", "http://mirror.example/get"},
+        {"HTTPS://MIRROR.EXAMPLE/GET", "HTTPS://MIRROR.EXAMPLE/GET"},
+        {"hTtP://x", "hTtP://x"},
+        // Pretty-printed manifests put white space around the link.
+        {" http://x", "http://x"},
+        {"\r\n\t  http://mirror.example/get \t\r\n", "http://mirror.example/get"},
+        // Encoded as a browser sends them, so the link stays one argument.
+        {"http://mirror.example/codec setup.exe", "http://mirror.example/codec%20setup.exe"},
+        {"http://x/a\" -new-window \"file:///c:/", "http://x/a%22%20-new-window%20%22file:///c:/"},
+        {"http://x/%20already", "http://x/%20already"},
+        {"http://x/\xB0\xA1.exe", "http://x/\xB0\xA1.exe"},
+        // Nothing to open.
+        {"http://", ""},
+        {"  https://  ", ""},
+        {"http:/x", ""},
+        {"https:x", ""},
+        // Control characters inside the link.
+        {"http://x/a\tb", ""},
+        {"http://x/a\nb", ""},
+        {"http://x/\x01", ""},
+        {"http://x/\x7F", ""},
+        // Other schemes.
+        {"file:///C:/Windows/System32/calc.exe", ""},
+        {"\\\\server\\share\\setup.exe", ""},
+        {"javascript:alert(1)", ""},
+        {"ms-settings:", ""},
+        {"search-ms:query=x", ""},
+        {"ftp://x", ""},
+        {"", ""},
+        {nullptr, ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(IsWebLink(c.link), c.web) << (c.link ? c.link : "(null)");
+        EXPECT_EQ(WebLinkToOpen(c.link).str(), c.opened) << (c.link ? c.link : "(null)");
 }

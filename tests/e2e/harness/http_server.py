@@ -25,6 +25,8 @@ class Answer:
     framing: str = "length"     # "length", "chunked", or "close" (no length: the end closes)
     silent_for: float = None    # read the request, say nothing for this long, then close
     chunk_delay: float = 0.0    # pause between streamed pieces
+    chunk_size: int = 65536     # bytes in each streamed piece
+    hold_after: int = None      # after this many body bytes, say nothing until the server closes
 
 
 @dataclass
@@ -158,16 +160,22 @@ class UpdateServer:
         head += ["%s: %s" % (k, v) for k, v in answer.headers.items()]
         conn.sendall(("\r\n".join(head) + "\r\n\r\n").encode("latin-1"))
         limit = size if answer.cut_after is None else min(size, answer.cut_after)
+        if answer.hold_after is not None:
+            limit = min(limit, answer.hold_after)
         if answer.stream_size is None:
             conn.sendall(answer.body[:limit])
         else:
             sent = 0
             while sent < limit:
-                n = min(65536, limit - sent)
+                n = min(answer.chunk_size, limit - sent)
                 conn.sendall(self._stream_piece(answer, sent, n))
                 sent += n
                 if answer.chunk_delay:
                     time.sleep(answer.chunk_delay)
+        if answer.hold_after is not None:
+            # Open and silent, until the test is over.
+            self._stop.wait()
+            return False
         if answer.cut_after is not None:
             # A connection cut mid-body.
             try:
