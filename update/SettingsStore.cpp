@@ -7,9 +7,17 @@ namespace {
 const char kSettingsKeyPath[] = "software\\ririradoz\\zelmocodec\\update";
 
 // Query, set, create subkey, enumerate, notify and read control: KEY_READ
-// and KEY_WRITE. No view flag, so the process's default registry view.
-constexpr REGSAM kSettingsAccess = KEY_READ | KEY_WRITE;
-static_assert(kSettingsAccess == 0x2001F, "settings key access");
+// and KEY_WRITE.
+constexpr REGSAM kSettingsRights = KEY_READ | KEY_WRITE;
+static_assert(kSettingsRights == 0x2001F, "settings key access");
+
+// Both builds keep the values in the 32-bit view, where the 32-bit program
+// users run and the package's installer keep them.
+#ifdef _WIN64
+constexpr REGSAM kSettingsAccess = kSettingsRights | KEY_WOW64_32KEY;
+#else
+constexpr REGSAM kSettingsAccess = kSettingsRights;
+#endif
 
 LONG QuerySettingText(const SettingsKey& key, const char* valueName, char (&buffer)[kSettingBufferSize])
 {

@@ -6,9 +6,11 @@ from harness.window_info import inspect
 from harness.process import LineLog
 
 TITLE = "ZelmoRezuvIrad Update"
-KEY = r"HKLM\software\ririradoz\zelmocodec\update"
+# In the 32-bit view, where the program users run keeps its settings: the
+# x64 build under test keeps them there too.
+KEY = r"HKLM32\software\ririradoz\zelmocodec\update"
 # The publisher's key, above the notifier's own.
-SETTINGS_ROOT = r"HKLM\software\ririradoz"
+SETTINGS_ROOT = r"HKLM32\software\ririradoz"
 MANIFEST_PATH = "zelmo_codec/update/standard/upgrade.php"
 COUNTER_PATH = "count/insert.php?pid=codec&kind=4"
 

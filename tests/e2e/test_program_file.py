@@ -11,7 +11,9 @@ PRODUCT = "ZelmoRezuvIradNotifier.exe"
 # Installer detection starts a legacy program elevated when its name or a
 # version field holds one of these.
 INSTALLER_WORDS = ("instal", "setup", "update", "patch")
-BUILDS = {"tested": paths.BIN, "shipped": os.path.join(paths.REPO, "build-x86", "bin")}
+# The build under test (x64 unless ZELMO_NOTIFIER names another) and the
+# 32-bit build users run.
+BUILDS = {"tested": os.path.dirname(paths.NOTIFIER), "shipped": os.path.join(paths.REPO, "build-x86", "bin")}
 
 
 def machine(path):
@@ -34,7 +36,7 @@ def version_strings(path):
 
 @pytest.mark.parametrize("build", sorted(BUILDS))
 def test_name_and_version_fields_avoid_installer_words(build):
-    path = os.path.join(BUILDS[build], PRODUCT)
+    path = paths.NOTIFIER if build == "tested" else os.path.join(BUILDS[build], PRODUCT)
     if not os.path.exists(path):
         pytest.skip("%s is not built (cmake --build --preset windows-x86)" % path)
     fields = version_strings(path)

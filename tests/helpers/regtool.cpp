@@ -4,7 +4,9 @@
 //   regtool.exe delete KEY [VALUE]     -> deletes the value, or the key and its subkeys
 //   regtool.exe readonly KEY           -> gives the key a read-only DACL (it must exist)
 //   regtool.exe exists KEY             -> {"result": code}
-// KEY starts with HKLM\ or HKCU\. Exit 0 when the operation succeeded.
+// KEY starts with HKLM\ or HKCU\ (the tool's own view), or HKLM32\ or
+// HKLM64\ (that view of the local machine, whatever the tool's build).
+// Exit 0 when the operation succeeded.
 //   regtool.exe --serve                -> answers such calls one a line (ServeCalls.h)
 #include <windows.h>
 #include <sddl.h>
@@ -19,16 +21,28 @@
 
 namespace {
 
-bool SplitKey(const char* full, HKEY* root, std::string* path)
+bool SplitKey(const char* full, HKEY* root, REGSAM* view, std::string* path)
 {
-    if (!_strnicmp(full, "HKLM\\", 5))
-        *root = HKEY_LOCAL_MACHINE;
-    else if (!_strnicmp(full, "HKCU\\", 5))
-        *root = HKEY_CURRENT_USER;
-    else
-        return false;
-    *path = full + 5;
-    return true;
+    const struct {
+        const char* prefix;
+        HKEY root;
+        REGSAM view;
+    } roots[] = {
+        {"HKLM\\", HKEY_LOCAL_MACHINE, 0},
+        {"HKCU\\", HKEY_CURRENT_USER, 0},
+        {"HKLM32\\", HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY},
+        {"HKLM64\\", HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY},
+    };
+    for (const auto& r : roots) {
+        const size_t n = std::strlen(r.prefix);
+        if (!_strnicmp(full, r.prefix, n)) {
+            *root = r.root;
+            *view = r.view;
+            *path = full + n;
+            return true;
+        }
+    }
+    return false;
 }
 
 int HexDigit(char c)
@@ -52,14 +66,15 @@ int Call(int argc, char** argv)
     if (argc < 3)
         return Usage();
     HKEY root;
+    REGSAM view;
     std::string path;
-    if (!SplitKey(argv[2], &root, &path))
+    if (!SplitKey(argv[2], &root, &view, &path))
         return Usage();
     const char* op = argv[1];
 
     if (!std::strcmp(op, "get") && argc == 4) {
         HKEY key;
-        LONG rc = RegOpenKeyExA(root, path.c_str(), 0, KEY_QUERY_VALUE, &key);
+        LONG rc = RegOpenKeyExA(root, path.c_str(), 0, KEY_QUERY_VALUE | view, &key);
         DWORD type = 0;
         std::vector<unsigned char> data;
         if (rc == ERROR_SUCCESS) {
@@ -95,7 +110,7 @@ int Call(int argc, char** argv)
         DWORD size = static_cast<DWORD>(data.size());
         data.push_back(0xFF);
         HKEY key;
-        LONG rc = RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
+        LONG rc = RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE | view, nullptr, &key, nullptr);
         if (rc == ERROR_SUCCESS) {
             rc = RegSetValueExA(key, argv[3], 0, std::strtoul(argv[4], nullptr, 0), data.data(), size);
             RegCloseKey(key);
@@ -107,21 +122,28 @@ int Call(int argc, char** argv)
         LONG rc;
         if (argc == 4) {
             HKEY key;
-            rc = RegOpenKeyExA(root, path.c_str(), 0, KEY_SET_VALUE, &key);
+            rc = RegOpenKeyExA(root, path.c_str(), 0, KEY_SET_VALUE | view, &key);
             if (rc == ERROR_SUCCESS) {
                 rc = RegDeleteValueA(key, argv[3]);
                 RegCloseKey(key);
             }
         } else {
-            // Takes the key itself with its subkeys.
-            rc = RegDeleteTreeA(root, path.c_str());
+            // Takes the key itself with its subkeys, in its view.
+            HKEY key;
+            rc = RegOpenKeyExA(root, path.c_str(), 0, KEY_ALL_ACCESS | view, &key);
+            if (rc == ERROR_SUCCESS) {
+                rc = RegDeleteTreeA(key, nullptr);
+                RegCloseKey(key);
+                if (rc == ERROR_SUCCESS)
+                    rc = RegDeleteKeyExA(root, path.c_str(), view, 0);
+            }
         }
         std::printf("{\"result\": %ld}\n", rc);
         return rc == ERROR_SUCCESS ? 0 : 1;
     }
     if (!std::strcmp(op, "readonly") && argc == 3) {
         HKEY key;
-        LONG rc = RegOpenKeyExA(root, path.c_str(), 0, WRITE_DAC | READ_CONTROL, &key);
+        LONG rc = RegOpenKeyExA(root, path.c_str(), 0, WRITE_DAC | READ_CONTROL | view, &key);
         if (rc == ERROR_SUCCESS) {
             PSECURITY_DESCRIPTOR sd = nullptr;
             // Everyone may read; nobody may write.
@@ -138,7 +160,7 @@ int Call(int argc, char** argv)
     }
     if (!std::strcmp(op, "exists") && argc == 3) {
         HKEY key;
-        LONG rc = RegOpenKeyExA(root, path.c_str(), 0, KEY_QUERY_VALUE, &key);
+        LONG rc = RegOpenKeyExA(root, path.c_str(), 0, KEY_QUERY_VALUE | view, &key);
         if (rc == ERROR_SUCCESS)
             RegCloseKey(key);
         std::printf("{\"result\": %ld}\n", rc);

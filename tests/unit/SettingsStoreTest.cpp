@@ -16,6 +16,8 @@ namespace {
 
 const char kKeyPath[] = "software\\ririradoz\\zelmocodec\\update";
 const char kVendorPath[] = "software\\ririradoz";
+// Where the program keeps its settings, in either build: the 32-bit view.
+const REGSAM kView = KEY_WOW64_32KEY;
 
 struct StoredValue {
     LONG result;
@@ -28,7 +30,7 @@ protected:
     void SetUp() override
     {
         HKEY vendor = nullptr;
-        LONG rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kVendorPath, 0, KEY_READ, &vendor);
+        LONG rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kVendorPath, 0, KEY_READ | kView, &vendor);
         if (rc == ERROR_SUCCESS)
             RegCloseKey(vendor);
         ASSERT_EQ(rc, ERROR_FILE_NOT_FOUND) << "the key is left from another run: use a fresh prefix (wine-run --fresh)";
@@ -40,7 +42,12 @@ protected:
             SetKeyDacl(m_dacl, "D:P(A;OICI;KA;;;WD)");
             RegCloseKey(m_dacl);
         }
-        RegDeleteTreeA(HKEY_LOCAL_MACHINE, kVendorPath);
+        HKEY vendor = nullptr;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kVendorPath, 0, KEY_ALL_ACCESS | kView, &vendor) == ERROR_SUCCESS) {
+            RegDeleteTreeA(vendor, nullptr);
+            RegCloseKey(vendor);
+            RegDeleteKeyExA(HKEY_LOCAL_MACHINE, kVendorPath, kView, 0);
+        }
     }
 
     // Stores exactly these bytes. A non-zero byte after them keeps the
@@ -48,7 +55,7 @@ protected:
     static void Plant(const char* name, DWORD type, const std::string& bytes)
     {
         HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKeyPath, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKeyPath, 0, nullptr, 0, KEY_SET_VALUE | kView, nullptr, &key, nullptr),
                   ERROR_SUCCESS);
         std::string data = bytes + '\xFF';
         LONG rc = RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(data.data()),
@@ -61,7 +68,7 @@ protected:
     {
         StoredValue value = {ERROR_SUCCESS, REG_NONE, std::string()};
         HKEY key = nullptr;
-        value.result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKeyPath, 0, KEY_QUERY_VALUE, &key);
+        value.result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKeyPath, 0, KEY_QUERY_VALUE | kView, &key);
         if (value.result != ERROR_SUCCESS)
             return value;
         DWORD size = 0;
@@ -89,7 +96,7 @@ protected:
     // handle kept here still may change the DACL, to put it back afterwards.
     void MakeKeyReadOnly()
     {
-        ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKeyPath, 0, WRITE_DAC | READ_CONTROL, &m_dacl), ERROR_SUCCESS);
+        ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKeyPath, 0, WRITE_DAC | READ_CONTROL | kView, &m_dacl), ERROR_SUCCESS);
         ASSERT_TRUE(SetKeyDacl(m_dacl, "D:P(A;OICI;KR;;;WD)"));
     }
 
@@ -141,7 +148,7 @@ TEST_F(SettingsStoreTest, FirstOpenCreatesTheKeyWhereNoValueExistsYet)
     EXPECT_TRUE(key.IsOpen());
 
     HKEY created = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKeyPath, 0, KEY_READ, &created), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKeyPath, 0, KEY_READ | kView, &created), ERROR_SUCCESS);
     RegCloseKey(created);
     // Only a key that is kept across restarts takes a child that is kept too.
     HKEY child = nullptr;
@@ -333,7 +340,7 @@ TEST_F(SettingsStoreTest, OpenAsksForReadAndWriteAccessAndNoMore)
         {"D:P(A;OICI;0x2001e;;;WD)", ERROR_ACCESS_DENIED},  // no query value
     };
     // Read control is left out: the key's owner has it whatever the DACL says.
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKeyPath, 0, WRITE_DAC | READ_CONTROL, &m_dacl), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKeyPath, 0, WRITE_DAC | READ_CONTROL | kView, &m_dacl), ERROR_SUCCESS);
     for (const Case& c : cases) {
         ASSERT_TRUE(SetKeyDacl(m_dacl, c.dacl)) << c.dacl;
         SettingsKey key;

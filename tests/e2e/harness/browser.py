@@ -6,7 +6,9 @@ import time
 
 from . import paths
 
-APP_PATHS = r"HKLM\Software\Microsoft\Windows\CurrentVersion\App Paths\iexplore.exe"
+# A key in each view: the one of the build under test counts.
+APP_PATHS = [root + r"\Software\Microsoft\Windows\CurrentVersion\App Paths\iexplore.exe"
+             for root in ("HKLM32", "HKLM64")]
 HTTP_OPEN = r"HKLM\Software\Classes\http\shell\open\command"
 SENTINEL = "zelmo-sentinel"
 
@@ -32,18 +34,20 @@ class BrowserRecorder:
         shutil.copyfile(paths.exe("browser_recorder"), self.program)
         # As iexplore.exe on its App Paths entry, or, with no Internet
         # Explorer at all, as the default browser.
-        key, text = ((APP_PATHS, "C:\\zelmo-test\\iexplore.exe") if as_iexplore else
-                     (HTTP_OPEN, '"C:\\zelmo-test\\browser.exe" "%1"'))
-        before = registry.get(key, "")
-        registry.set_text(key, "", text)
+        keys, text = ((APP_PATHS, "C:\\zelmo-test\\iexplore.exe") if as_iexplore else
+                      ([HTTP_OPEN], '"C:\\zelmo-test\\browser.exe" "%1"'))
+        before = [(key, registry.get(key, "")) for key in keys]
+        for key in keys:
+            registry.set_text(key, "", text)
         self.log = os.path.join(wine.root, "browser.log")
         wine.extra_env["ZELMO_BROWSER_LOG"] = wine.windows_path(self.log)
 
         def put_back():
-            if before is None:
-                registry.delete_value(key, "")
-            else:
-                registry.set(key, "", *before)
+            for key, value in before:
+                if value is None:
+                    registry.delete_value(key, "")
+                else:
+                    registry.set(key, "", *value)
             for where in unlinked:
                 os.link(os.path.join(paths.TEMPLATE_PREFIX, "drive_c", *where, "iexplore.exe"),
                         wine.drive_c(*where, "iexplore.exe"))

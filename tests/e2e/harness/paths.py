@@ -18,9 +18,15 @@ def wine_run(*args):
     return [WINE_RUN, *(["--xvfb", XVFB] if XVFB else []), *args]
 
 
+# The notifier under test: the x64 build, or another build of it that
+# ZELMO_NOTIFIER names, such as the 32-bit one where Wine runs 32-bit code.
+NOTIFIER = os.path.abspath(os.environ.get("ZELMO_NOTIFIER") or os.path.join(BIN, "ZelmoRezuvIradNotifier.exe"))
+
+
 def exe(name):
     """A built Windows program; a clear failure when it is missing."""
-    path = os.path.join(BIN, name if name.endswith(".exe") else name + ".exe")
+    name = name if name.endswith(".exe") else name + ".exe"
+    path = NOTIFIER if name == "ZelmoRezuvIradNotifier.exe" else os.path.join(BIN, name)
     if not os.path.exists(path):
         raise FileNotFoundError("%s is not built: run scripts/test or cmake --build --preset windows" % path)
     return path
