@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include "update/HttpBody.h"
+
 namespace {
 
 // Closes an internet handle when it goes out of scope; declared in opening
@@ -25,13 +27,6 @@ private:
     HINTERNET m_handle;
 };
 
-const DWORD kTransferBufferSize = 30000;
-// Real manifests are tens of kilobytes; reading one takes many times its size
-// in memory, so a larger body is a failed transfer, not a manifest.
-const DWORD kMaxBodySize = 4 * 1024 * 1024;
-// One byte stays free for the zero that ends a read's text.
-const DWORD kMaxReadSize = kTransferBufferSize - 1;
-
 // Windows hands the time-outs of the internet handle down to the request it
 // opens; Wine reads them only from the request itself. Both get them.
 void SetTimeouts(HINTERNET handle, const HttpLimits& limits)
@@ -42,12 +37,38 @@ void SetTimeouts(HINTERNET handle, const HttpLimits& limits)
     InternetSetOptionA(handle, INTERNET_OPTION_RECEIVE_TIMEOUT, &receive, sizeof receive);
 }
 
+// The body of a sent request, read through its handle until the clock runs out.
+class RequestBody final : public BodySource {
+public:
+    RequestBody(HINTERNET request, ULONGLONG started, DWORD limitMs)
+        : m_request(request), m_started(started), m_limitMs(limitMs) {}
+
+    bool QueryAvailable(uint32_t& available) override
+    {
+        DWORD bytes = 0;
+        const bool ok = InternetQueryDataAvailable(m_request, &bytes, 0, 0);
+        available = bytes;
+        return ok;
+    }
+    bool Read(char* buffer, uint32_t toRead, uint32_t& bytesRead) override
+    {
+        DWORD bytes = 0;
+        const bool ok = InternetReadFile(m_request, buffer, toRead, &bytes);
+        bytesRead = bytes;
+        return ok;
+    }
+    bool Overdue() override { return GetTickCount64() - m_started > m_limitMs; }
+
+private:
+    HINTERNET m_request;
+    ULONGLONG m_started;
+    DWORD m_limitMs;
+};
+
 }  // namespace
 
 CString HttpGetText(CString host, CString path, const HttpLimits& limits)
 {
-    char buffer[kTransferBufferSize] = {};
-
     // Access type 0 takes the system's proxy settings; flags 0 is synchronous.
     InternetHandle internet(InternetOpenA("ZelmoRezuvIrad", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
     if (!internet)
@@ -68,30 +89,8 @@ CString HttpGetText(CString host, CString path, const HttpLimits& limits)
     // The receive time-out bounds each wait for data, not a server that
     // trickles bytes: the clock is looked at after every call, so a transfer
     // ends at the latest one receive time-out past its limit.
-    const ULONGLONG started = GetTickCount64();
-    auto overdue = [&] { return GetTickCount64() - started > limits.transferMs; };
-
-    if (!HttpSendRequestA(request.get(), nullptr, 0, nullptr, 0) || overdue())
+    RequestBody body(request.get(), GetTickCount64(), limits.transferMs);
+    if (!HttpSendRequestA(request.get(), nullptr, 0, nullptr, 0) || body.Overdue())
         return CString();
-
-    CString body;
-    DWORD total = 0;
-    for (;;) {
-        DWORD available = 0;
-        if (!InternetQueryDataAvailable(request.get(), &available, 0, 0))
-            break;
-        DWORD bytesRead = 0;
-        if (!InternetReadFile(request.get(), buffer, available < kMaxReadSize ? available : kMaxReadSize, &bytesRead))
-            break;
-        total += bytesRead;
-        if (total > kMaxBodySize)
-            return CString();
-        buffer[bytesRead] = '\0';
-        // A zero byte ends this read's text; the rest of the read is dropped.
-        body += buffer;
-        if (bytesRead == 0 || overdue())
-            break;
-    }
-    // A transfer that outlasted its limit failed, whatever it brought.
-    return overdue() ? CString() : body;
+    return ReadBodyText(body);
 }

@@ -26,13 +26,3 @@ bool VersionAnswered(int32_t offered, const StoredValue& answered)
 {
     return Holds(answered) && ParseDecimal(answered.text) >= offered;
 }
-
-ScheduleDecision DecideSchedule(int32_t today, const StoredValue& lastCounted, const StoredValue& later,
-                                const StoredValue& answered, int32_t offered)
-{
-    ScheduleDecision decision = {};
-    decision.countToday = CountsToday(today, lastCounted);
-    decision.deferred = DeferralHolds(today, later);
-    decision.answered = !decision.deferred && VersionAnswered(offered, answered);
-    return decision;
-}

@@ -20,13 +20,3 @@ bool CountsToday(int32_t today, const StoredValue& lastCounted);
 bool DeferralHolds(int32_t today, const StoredValue& later);
 // The offered version was answered: "version" is not below it.
 bool VersionAnswered(int32_t offered, const StoredValue& answered);
-
-struct ScheduleDecision {
-    bool countToday;  // write "today" and send the counter request
-    bool deferred;    // stop: the user deferred
-    bool answered;    // stop: the offer was answered (looked at only without a deferral)
-};
-
-// The three rules together, in the order the check applies them.
-ScheduleDecision DecideSchedule(int32_t today, const StoredValue& lastCounted, const StoredValue& later,
-                                const StoredValue& answered, int32_t offered);

@@ -16,6 +16,9 @@ MiB = 1024 * 1024
 pytestmark = pytest.mark.shared_prefix(SETTINGS_ROOT)
 LOGIN_PAGE = (b"<html><head><title>Sign in</title></head><body><form action=/login>"
               b"<VERSION><INT>9</INT><DISPLAY>9</DISPLAY></VERSION></form></body></html>")
+# <ORDER> is the body's first byte: no declaration, no line break.
+BARE_MANIFEST = manifest(version=9).split(b"\r\n", 1)[1]
+assert BARE_MANIFEST.startswith(b"<ORDER>")
 
 # Body as the server answers -> whether the window shows.
 BODIES = [
@@ -25,6 +28,8 @@ BODIES = [
      dict(body=b'<?xml version="1.0"?><UPDATE><VERSION><INT>9</INT><DISPLAY>9</DISPLAY></VERSION></UPDATE>'),
      "ended"),
     ("manifest after a line break", dict(body=b"\r\n" + manifest(version=9)), "shown"),
+    ("manifest from its very first byte", dict(body=BARE_MANIFEST), "shown"),
+    ("manifest after one stray byte", dict(body=b"x" + BARE_MANIFEST), "shown"),
     ("empty body", dict(body=b""), "ended"),
 ]
 

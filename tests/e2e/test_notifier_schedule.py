@@ -2,6 +2,7 @@
 deferral and the answered version, with the real program, Wine's registry
 and the loopback server."""
 import socket
+import time
 
 import pytest
 
@@ -28,6 +29,22 @@ def test_first_run_creates_the_key_counts_once_and_shows(wine, server, registry)
     # The manifest first, then the counter, each with our agent.
     assert paths_requested(server) == [MANIFEST_PATH, COUNTER_PATH]
     assert {r.user_agent for r in server.requests} == {"ZelmoRezuvIrad"}
+
+
+def test_today_is_written_before_the_counter_request_goes_out(wine, server, registry):
+    # The counter's answer is held back: while the request is pending, the
+    # day is already counted, so a request that fails or hangs is not sent
+    # again that day.
+    server.answer(MANIFEST_PATH, manifest())
+    server.answer(COUNTER_PATH, b"", delay=8)
+    run = Run(wine)
+    deadline = time.time() + 30
+    while not server.requests_for(COUNTER_PATH) and time.time() < deadline:
+        time.sleep(0.05)
+    assert server.requests_for(COUNTER_PATH), "the counter request never came"
+    assert registry.get_text(KEY, "today") == local_stamp()
+    assert run.proc.poll() is None, "the answer was held: the run cannot have got past it"
+    assert run.outcome() == "shown"
 
 
 def stamp(offset_days=0, before=b""):

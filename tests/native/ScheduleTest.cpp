@@ -84,21 +84,3 @@ TEST(ScheduleTest, AnAnsweredVersionKeepsItsOfferQuiet)
         EXPECT_EQ(VersionAnswered(c.offered, c.answered), c.quiet)
             << (c.answered.text ? c.answered.text : "-") << " vs " << c.offered;
 }
-
-TEST(ScheduleTest, ADeferralIsLookedAtBeforeTheAnsweredVersion)
-{
-    ScheduleDecision d = DecideSchedule(kToday, Text("20261214"), Text("20261216"), Text("1"), 1210);
-    EXPECT_TRUE(d.countToday);
-    EXPECT_TRUE(d.deferred);
-    EXPECT_FALSE(d.answered);
-
-    d = DecideSchedule(kToday, Text("20261215"), Text("20261215"), Text("1210"), 1210);
-    EXPECT_FALSE(d.countToday);
-    EXPECT_FALSE(d.deferred);
-    EXPECT_TRUE(d.answered);
-
-    d = DecideSchedule(kToday, kAbsent, kAbsent, kAbsent, 1210);
-    EXPECT_TRUE(d.countToday);
-    EXPECT_FALSE(d.deferred);
-    EXPECT_FALSE(d.answered);
-}
