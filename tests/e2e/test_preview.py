@@ -14,6 +14,7 @@ from notifier import MANIFEST_PATH, SETTINGS_ROOT, Run, manifest
 pytestmark = pytest.mark.shared_prefix(SETTINGS_ROOT)
 
 SAMPLE = os.path.join(paths.REPO, "tools", "sample-server", "upgrade.xml")
+README_PICTURE = os.path.join(paths.REPO, "docs", "preview-sample.png")
 LINK = b"http://mirror.example/get?f=codec&v=12"
 SYSTEM_LINK = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink"
 REG_MULTI_SZ = 7
@@ -96,6 +97,13 @@ def test_the_preview_is_the_window_the_notifier_shows(wine, server, screen, regi
         time.sleep(0.1)
     print("preview against the screen: %d pixels differ, by %d at most" % (count, largest))
     assert count <= TOLERANCE_PIXELS and largest <= TOLERANCE_LEVEL, (count, largest)
+
+
+def test_the_readme_picture_is_the_sample_manifests_window(wine, tmp_path):
+    picture = tmp_path / "preview.png"
+    out = check(wine, wine.windows_path(SAMPLE), "--preview", wine.windows_path(str(picture)))
+    assert out.returncode == 0, out
+    assert differences(read_picture(str(picture)), read_picture(README_PICTURE)) == (0, 0)
 
 
 def listing(folder):
