@@ -6,10 +6,16 @@ BOOL CZelmoRezuvIradWin7Dlg::OnEraseBkgnd(CDC*)
 {
     // Always the whole window, through a DC of our own.
     CClientDC window(m_hWnd);
+    DrawFace(&window);
+    return TRUE;
+}
+
+void CZelmoRezuvIradWin7Dlg::DrawFace(CDC* target)
+{
     CDC canvasDC;
-    canvasDC.CreateCompatibleDC(&window);
+    canvasDC.CreateCompatibleDC(target);
     CBitmap canvas;
-    canvas.CreateCompatibleBitmap(&window, m_rectWindow.Width(), m_rectWindow.Height());
+    canvas.CreateCompatibleBitmap(target, m_rectWindow.Width(), m_rectWindow.Height());
     CSelectedObject canvasSelected(canvasDC, canvas.GetSafeHandle());
     canvasDC.SetBkMode(TRANSPARENT);
 
@@ -43,8 +49,7 @@ BOOL CZelmoRezuvIradWin7Dlg::OnEraseBkgnd(CDC*)
         canvasDC.DrawText(m_strLine2, m_strLine2.GetLength(), line, 0);
     }
 
-    window.BitBlt(0, 0, m_rectWindow.Width(), m_rectWindow.Height(), &canvasDC, 0, 0, SRCCOPY);
-    return TRUE;
+    target->BitBlt(0, 0, m_rectWindow.Width(), m_rectWindow.Height(), &canvasDC, 0, 0, SRCCOPY);
 }
 
 void CZelmoRezuvIradWin7Dlg::OnPaint()

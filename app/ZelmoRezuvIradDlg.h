@@ -32,6 +32,8 @@ protected:
     void OnPaint();
     HCURSOR OnQueryDragIcon();
     BOOL OnEraseBkgnd(CDC* dc);
+    // The whole face, composed off screen and copied to target in one step.
+    void DrawFace(CDC* target);
     void OnDestroy();
     void OnLButtonDown(UINT flags, CPoint point);
     void OnMouseMove(UINT flags, CPoint point);

@@ -35,34 +35,40 @@ BEGIN_MESSAGE_MAP(CDialog, CWnd)
     ON_COMMAND(IDCANCEL, OnCancel)
 END_MESSAGE_MAP()
 
-INT_PTR CDialog::DoModal()
+HWND CDialog::CreateFromTemplate()
 {
     HINSTANCE module = AfxGetResourceHandle();
     HRSRC found = ::FindResourceA(module, MAKEINTRESOURCEA(m_nIDTemplate), MAKEINTRESOURCEA(5));
     HGLOBAL loaded = found ? ::LoadResource(module, found) : nullptr;
     const BYTE* data = loaded ? static_cast<const BYTE*>(::LockResource(loaded)) : nullptr;
     if (!data)
-        return -1;
+        return nullptr;
     // A copy without WS_VISIBLE: the window shows only once the modal loop
     // runs, so a dialog ended during initialisation is never seen.
     std::vector<BYTE> bytes(data, data + ::SizeofResource(module, found));
     if (DWORD* style = TemplateStyle(bytes))
         *style &= ~static_cast<DWORD>(WS_VISIBLE);
 
-    m_bContinueModal = true;
-    m_nModalResult = -1;
     AfxHookWindowCreate(this);
     HWND hwnd = ::CreateDialogIndirectParamA(AfxGetInstanceHandle(),
                                              reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data()),
                                              m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr, AfxDlgProc, 0);
     bool tookOver = AfxUnhookWindowCreate();
-    if (!hwnd)
-        return -1;
-    if (!tookOver) {
+    if (hwnd && !tookOver) {
         // Without our window procedure none of the dialog's handlers would run.
         ::DestroyWindow(hwnd);
-        return -1;
+        return nullptr;
     }
+    return hwnd;
+}
+
+INT_PTR CDialog::DoModal()
+{
+    m_bContinueModal = true;
+    m_nModalResult = -1;
+    HWND hwnd = CreateFromTemplate();
+    if (!hwnd)
+        return -1;
 
     if (m_bContinueModal) {
         ::ShowWindow(hwnd, SW_SHOWNORMAL);
@@ -86,6 +92,11 @@ INT_PTR CDialog::DoModal()
         ::DestroyWindow(hwnd);
     }
     return m_nModalResult;
+}
+
+BOOL CDialog::CreateHidden()
+{
+    return CreateFromTemplate() != nullptr;
 }
 
 void CDialog::EndDialog(int result)

@@ -20,6 +20,10 @@ public:
     // Creates the dialog and runs it until EndDialog; -1 when the template
     // cannot be loaded. Ended during initialisation, it is never shown.
     virtual INT_PTR DoModal();
+    // Creates the dialog as DoModal does, initialisation included, but never
+    // shows it and runs no loop: for drawing it off screen. DestroyWindow or
+    // the object's end destroys it.
+    BOOL CreateHidden();
     void EndDialog(int result);
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
 
@@ -31,6 +35,9 @@ public:
 protected:
     virtual void DoDataExchange(CDataExchange*) {}
     LRESULT OnInitDialogMessage(WPARAM, LPARAM) { return OnInitDialog(); }
+    // The window from the template, without WS_VISIBLE; null when the
+    // template is missing or our procedure did not take the window over.
+    HWND CreateFromTemplate();
 
     UINT m_nIDTemplate;
     CWnd* m_pParentWnd;

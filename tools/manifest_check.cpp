@@ -1,13 +1,18 @@
 // Checks an update manifest before it is published: prints what the notifier
 // will show, then one line per problem; exit code 1 when there is one.
-//   manifest-check FILE
+//   manifest-check FILE [--preview PICTURE.png]
 // It reads the manifest with the notifier's own reader and measures its text
-// with the notifier's own font, in this machine's ANSI code page.
+// with the notifier's own font, in this machine's ANSI code page. --preview
+// also writes a PNG of the window, drawn by the notifier's own window code.
+// A command line it cannot follow, or a picture it cannot write, is one line
+// on stderr and exit code 2.
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
 
+#include "app/WindowPreview.h"
+#include "tools/PngFile.h"
 #include "tools/ReadWholeFile.h"
 #include "ui/NotifierFace.h"
 #include "update/Manifest.h"
@@ -80,22 +85,81 @@ private:
     HGDIOBJ m_old = nullptr;
 };
 
+struct Arguments {
+    const char* manifest = nullptr;
+    const char* preview = nullptr;
+};
+
+bool ParseArguments(int argc, char** argv, Arguments& args)
+{
+    int files = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--preview") {
+            if (i + 1 >= argc || args.preview) {
+                std::fprintf(stderr, "manifest-check: --preview takes the name of one PNG file\n");
+                return false;
+            }
+            args.preview = argv[++i];
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            std::fprintf(stderr, "manifest-check: unknown option %s\n", argv[i]);
+            return false;
+        } else {
+            args.manifest = argv[i];
+            ++files;
+        }
+    }
+    if (files != 1) {
+        std::fprintf(stderr, "usage: manifest-check FILE [--preview PICTURE.png]\n");
+        return false;
+    }
+    return true;
+}
+
+// The window as a user who has never answered meets it, drawn by the
+// notifier's own window code.
+bool WritePreview(const char* path, const UpdateInfo& info)
+{
+    WindowPicture picture;
+    std::string why = "the window cannot be drawn";
+    if (!DrawNotifierWindow(info, picture) ||
+        !WritePngFile(path, picture.width, picture.height, picture.pixels, why)) {
+        std::fprintf(stderr, "manifest-check: cannot write %s: %s\n", path, why.c_str());
+        return false;
+    }
+    return true;
+}
+
+void PrintNoPreview(const Arguments& args)
+{
+    if (args.preview)
+        std::printf("preview: none written, the notifier shows no window for this\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: manifest-check FILE\n");
+    Arguments args;
+    if (!ParseArguments(argc, argv, args))
         return 2;
-    }
     std::string bytes;
-    if (!ReadWholeFile(argv[1], bytes)) {
-        std::printf("problem: %s cannot be read\n", argv[1]);
+    if (!ReadWholeFile(args.manifest, bytes)) {
+        std::printf("problem: %s cannot be read\n", args.manifest);
+        PrintNoPreview(args);
         return 1;
     }
     const CString text(bytes.data(), static_cast<int>(bytes.size()));
     UpdateInfo info;
-    const bool read = text.Find("<ORDER>") >= 0 && ParseManifest(text, info);
+    // Without the root the notifier takes the text for no answer. With it,
+    // a user who has never answered is offered whatever the reader got:
+    // even from a text the reader refuses, a window without version and sites.
+    const bool offered = text.Find("<ORDER>") >= 0;
+    const bool read = offered && ParseManifest(text, info);
+    // Written before the report, so that a picture it cannot write ends the
+    // run with nothing but that line.
+    if (args.preview && offered && !WritePreview(args.preview, info))
+        return 2;
 
     const CString line1 = CString("Zelmo RezuvIrad ") + info.displayVersion + " is released.";
     const TextMeasure measure;
@@ -104,10 +168,17 @@ int main(int argc, char** argv)
     const int captionWidth = kFirstSiteRect.right - kFirstSiteRect.left - ::GetSystemMetrics(SM_CXMENUCHECK) - 4;
 
     if (!read) {
-        std::printf("shows: nothing\n");
-        std::printf("problem: %s\n", text.Find("<ORDER>") < 0
-                                         ? "no <ORDER>: the notifier takes this for no answer and shows nothing"
-                                         : "the notifier's reader refuses this text: it shows nothing");
+        if (offered) {
+            std::printf("shows: no version and no site, to a user who has never answered; nothing to the others\n");
+            if (args.preview)
+                std::printf("preview: %s\n", args.preview);
+        } else {
+            std::printf("shows: nothing\n");
+            PrintNoPreview(args);
+        }
+        std::printf("problem: %s\n", !offered ? "no <ORDER>: the notifier takes this for no answer and shows nothing"
+                                              : "the notifier's reader refuses this text: a user who has never "
+                                                "answered gets a window without version and sites, the others nothing");
         return 1;
     }
     std::printf("version: %d\n", static_cast<int>(info.versionNumber));
@@ -120,6 +191,8 @@ int main(int argc, char** argv)
                     (opened.IsEmpty() ? info.sites.links[i] : opened).GetString());
     }
     std::printf("window: %d x %d\n", kNotifierWidth, kNotifierBaseHeight + kSiteRowHeight * info.siteCount);
+    if (args.preview)
+        std::printf("preview: %s\n", args.preview);
 
     int problems = 0;
     auto problem = [&problems](const std::string& what) {

@@ -8,7 +8,8 @@ from harness.process import LineLog
 TITLE = "ZelmoRezuvIrad Update"
 # In the 32-bit view, where the program users run keeps its settings: the
 # x64 build under test keeps them there too.
-KEY = r"HKLM32\software\ririradoz\zelmocodec\update"
+KEY_PATH = r"software\ririradoz\zelmocodec\update"
+KEY = "HKLM32\\" + KEY_PATH
 # The publisher's key, above the notifier's own.
 SETTINGS_ROOT = r"HKLM32\software\ririradoz"
 MANIFEST_PATH = "zelmo_codec/update/standard/upgrade.php"

@@ -1,6 +1,9 @@
-"""Real input through the X server and screenshots of it."""
+"""Real input through the X server, screenshots of it, and the windows it
+maps."""
+import os
 import shutil
 import subprocess
+import threading
 import time
 
 
@@ -36,6 +39,66 @@ class Image:
     def save(self, path):
         ppm = b"P6\n%d %d\n255\n" % (self.width, self.height) + self.data
         subprocess.run(["convert", "ppm:-", path], input=ppm, check=True, timeout=30)
+
+
+def read_picture(path):
+    """A picture file (PNG ...) as an Image."""
+    out = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], capture_output=True, timeout=30)
+    if out.returncode != 0:
+        raise RuntimeError("cannot read %s: %s" % (path, out.stderr.decode(errors="replace")))
+    return parse_ppm(out.stdout)
+
+
+def differences(a, b):
+    """(pixels that differ, largest difference of one channel) of two
+    pictures of the same size."""
+    if (a.width, a.height) != (b.width, b.height):
+        raise ValueError("%d x %d against %d x %d" % (a.width, a.height, b.width, b.height))
+    count = largest = 0
+    for i in range(0, len(a.data), 3):
+        if a.data[i:i + 3] != b.data[i:i + 3]:
+            count += 1
+            largest = max(largest, *(abs(p - q) for p, q in zip(a.data[i:i + 3], b.data[i:i + 3])))
+    return count, largest
+
+
+class MapWatch:
+    """Every window the X server maps on its screen while the watch runs
+    (xev on the root's substructure)."""
+
+    def __init__(self, display):
+        _need("xev")
+        env = dict(os.environ, DISPLAY=display)
+        self.proc = subprocess.Popen(["xev", "-root", "-event", "substructure", "-event", "property"], env=env,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.events = []
+        self._lock = threading.Lock()
+        threading.Thread(target=self._read, daemon=True).start()
+        # Watching once it sees a property of the root change.
+        deadline = time.time() + 10
+        while not any(e.startswith("PropertyNotify") for e in self._copy()):
+            if time.time() > deadline:
+                self.close()
+                raise TimeoutError("xev does not watch the screen")
+            subprocess.run(["xprop", "-root", "-f", "ZELMO_MAP_WATCH", "8s", "-set", "ZELMO_MAP_WATCH", "on"],
+                           env=env, capture_output=True, timeout=10)
+            time.sleep(0.05)
+
+    def _read(self):
+        for line in iter(self.proc.stdout.readline, b""):
+            with self._lock:
+                self.events.append(line.decode(errors="replace"))
+
+    def _copy(self):
+        with self._lock:
+            return list(self.events)
+
+    def maps(self):
+        return [e for e in self._copy() if e.startswith("MapNotify")]
+
+    def close(self):
+        self.proc.kill()
+        self.proc.wait()
 
 
 def parse_ppm(raw):

@@ -193,13 +193,25 @@ class WinePrefix:
                 except subprocess.TimeoutExpired:
                     pass
 
-    def close(self):
+    def end_session(self):
+        """Ends every program of the prefix and its wineserver, as a logoff
+        does."""
         self._end_programs()
         for helper in self._helpers.values():
             helper.close()
+        self._helpers = {}
         env = self.env({"WINEPREFIX": self.path})
         subprocess.run([paths.WINESERVER, "-k"], env=env, capture_output=True, timeout=30)
         subprocess.run([paths.WINESERVER, "-w"], env=env, capture_output=True, timeout=30)
+
+    def start_session(self):
+        """Starts a new session, as a logon does: the runner starts the
+        wineserver and then wineboot, which starts the Run entries of the
+        registry with this prefix's environment (the proxy included)."""
+        self._hold_desktop()
+
+    def close(self):
+        self.end_session()
         shutil.rmtree(self.root, ignore_errors=True)
 
 

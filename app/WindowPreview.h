@@ -1,0 +1,21 @@
+#pragma once
+// The notification window for a manifest that is already read, drawn off
+// screen by the window's own code, as a user who has never answered meets
+// it: for the publisher, who wants to see it before the users do.
+#include <windows.h>
+
+#include <vector>
+
+#include "update/UpdateInfo.h"
+
+struct WindowPicture {
+    int width = 0;
+    int height = 0;
+    // Rows top-down, three bytes a pixel (blue, green, red), no padding.
+    std::vector<BYTE> pixels;
+};
+
+// Makes the window hidden, draws its face and each control into memory and
+// destroys it; no network, no settings, nothing on the screen. False when
+// the window or the picture could not be made.
+bool DrawNotifierWindow(const UpdateInfo& info, WindowPicture& picture);

@@ -1,0 +1,149 @@
+"""manifest-check --preview: the publisher sees the window before the users
+do. The picture must be the very window the notifier shows for the same
+manifest, made without ever showing a window; bad input writes nothing."""
+import os
+import time
+
+import pytest
+
+from harness import paths
+from harness.screen import MapWatch, differences, read_picture
+from notifier import MANIFEST_PATH, SETTINGS_ROOT, Run, manifest
+
+# One prefix for the module; each test starts without the notifier's settings.
+pytestmark = pytest.mark.shared_prefix(SETTINGS_ROOT)
+
+SAMPLE = os.path.join(paths.REPO, "tools", "sample-server", "upgrade.xml")
+README_PICTURE = os.path.join(paths.REPO, "docs", "preview-sample.png")
+LINK = b"http://mirror.example/get?f=codec&v=12"
+SYSTEM_LINK = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink"
+REG_MULTI_SZ = 7
+KOREAN = pytest.mark.locale("ko_KR.UTF-8")
+
+# Pixels of the preview that may differ from the screenshot, and by how much
+# in one channel: the same code draws both with the same fonts, so none.
+TOLERANCE_PIXELS = 0
+TOLERANCE_LEVEL = 0
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+# name, manifest (bytes), marks
+ROWS = [
+    ("sample manifest", read(SAMPLE), ()),
+    ("long names and an &", manifest(
+        display=b"Codec Pack 12.1 & Extras, the long awaited final release",
+        sites=((b"R&D mirror", LINK), (b"Tom &amp; Jerry's &&", LINK),
+               (b"A mirror name far too long to fit in its radio button row, cut at the edge", LINK))), ()),
+    ("12 sites", manifest(sites=[(b"Mirror %d" % i, LINK) for i in range(12)]), ()),
+    ("Korean manifest under code page 949", manifest(
+        display="코덱 팩 12.1".encode("euc-kr"),
+        sites=[("주 서버".encode("euc-kr"), LINK), ("유럽 미러".encode("euc-kr"), LINK)]), (KOREAN,)),
+    # To a user who has never answered the notifier offers even this: no
+    # version, no site.
+    ("text the reader refuses", b"<ORDER><VERSION><INT>1</INT></VERSION>", ()),
+]
+
+
+def link_arial_to_hangul(registry):
+    # As Korean Windows links Arial to a Hangul font, so does this prefix.
+    for face in ("Arial", "Liberation Sans"):
+        registry.set(SYSTEM_LINK, face, REG_MULTI_SZ, b"NanumGothic.ttf,NanumGothic\0\0")
+
+
+def check(wine, *args):
+    return wine.run(paths.exe("manifest-check"), *args)
+
+
+@pytest.mark.parametrize("text", [pytest.param(r[1], marks=r[2], id=r[0]) for r in ROWS])
+def test_the_preview_is_the_window_the_notifier_shows(wine, server, screen, registry, display, tmp_path, text,
+                                                      request):
+    if request.node.get_closest_marker("locale"):
+        link_arial_to_hangul(registry)
+    path = tmp_path / "upgrade.xml"
+    path.write_bytes(text)
+    picture_path = tmp_path / "preview.png"
+
+    watch = MapWatch(display)
+    try:
+        out = check(wine, wine.windows_path(str(path)), "--preview", wine.windows_path(str(picture_path)))
+        assert out.returncode in (0, 1), out
+        assert ("preview: " + wine.windows_path(str(picture_path))).encode() in out.stdout.splitlines(), out.stdout
+        # Made without a window on the screen.
+        assert watch.maps() == []
+
+        screen.move(1000, 900)
+        server.answer(MANIFEST_PATH, text)
+        run = Run(wine)
+        assert run.outcome() == "shown"
+        run.ready(screen)
+        # The watch does see a window that shows.
+        assert watch.maps()
+    finally:
+        watch.close()
+
+    preview = read_picture(str(picture_path))
+    left, top, right, bottom = run.window["rect"]
+    assert (preview.width, preview.height) == (right - left, bottom - top)
+    # The controls paint after the face: the last look counts.
+    deadline = time.time() + 10
+    while True:
+        count, largest = differences(preview, screen.shot().crop(left, top, right, bottom))
+        if (count <= TOLERANCE_PIXELS and largest <= TOLERANCE_LEVEL) or time.time() > deadline:
+            break
+        time.sleep(0.1)
+    print("preview against the screen: %d pixels differ, by %d at most" % (count, largest))
+    assert count <= TOLERANCE_PIXELS and largest <= TOLERANCE_LEVEL, (count, largest)
+
+
+def test_the_readme_picture_is_the_sample_manifests_window(wine, tmp_path):
+    picture = tmp_path / "preview.png"
+    out = check(wine, wine.windows_path(SAMPLE), "--preview", wine.windows_path(str(picture)))
+    assert out.returncode == 0, out
+    assert differences(read_picture(str(picture)), read_picture(README_PICTURE)) == (0, 0)
+
+
+def listing(folder):
+    return sorted(os.path.relpath(os.path.join(d, n), folder) for d, dirs, files in os.walk(folder)
+                  for n in dirs + files)
+
+
+@pytest.mark.parametrize("text", [b"", b"<html><body>503 Service Unavailable</body></html>"],
+                         ids=["empty file", "no ORDER"])
+def test_a_manifest_the_notifier_never_shows_writes_no_picture(wine, tmp_path, text):
+    path = tmp_path / "upgrade.xml"
+    path.write_bytes(text)
+    out = check(wine, wine.windows_path(str(path)), "--preview", wine.windows_path(str(tmp_path / "preview.png")))
+    lines = out.stdout.decode("latin-1").splitlines()
+    assert out.returncode == 1, lines
+    assert "shows: nothing" in lines and "preview: none written, the notifier shows no window for this" in lines
+    assert listing(tmp_path) == ["upgrade.xml"]
+
+
+# name -> arguments after the manifest's path; "{tmp}" is the test's folder.
+BAD_INPUT = [
+    ("a folder that does not exist", ["--preview", r"{tmp}\missing\preview.png"]),
+    ("a folder in the picture's place", ["--preview", r"{tmp}\taken"]),
+    ("--preview without its file", ["--preview"]),
+    ("--preview twice", ["--preview", r"{tmp}\a.png", "--preview", r"{tmp}\b.png"]),
+    ("an unknown option", ["--preveiw", r"{tmp}\preview.png"]),
+    ("no manifest", None),
+    ("two manifests", [r"{tmp}\upgrade.xml", "--preview", r"{tmp}\preview.png"]),
+]
+
+
+@pytest.mark.parametrize("after", [b[1] for b in BAD_INPUT], ids=[b[0] for b in BAD_INPUT])
+def test_bad_input_is_one_line_and_writes_nothing(wine, tmp_path, after):
+    (tmp_path / "upgrade.xml").write_bytes(read(SAMPLE))
+    (tmp_path / "taken").mkdir()
+    before = listing(tmp_path)
+    tmp = wine.windows_path(str(tmp_path))
+    args = [tmp + r"\upgrade.xml"] + [a.format(tmp=tmp) for a in after] if after is not None else [
+        "--preview", tmp + r"\preview.png"]
+    out = check(wine, *args)
+    assert out.returncode == 2, out
+    assert out.stdout == b"" and len(out.stderr.splitlines()) == 1, out
+    assert listing(tmp_path) == before
