@@ -28,6 +28,8 @@ ROTATED = [
     line("14/Dec/2026", "GET %s HTTP/1.1" % PROXIED, time="23:59:59 -0500"),
     line("14/Dec/2026", "GET /count/insert.php?pid=codec&kind=5 HTTP/1.1"),
     line("14/Dec/2026", "POST %s HTTP/1.1" % COUNTER),
+    # No URL at all: a log line, but not a counter request (and no crash).
+    line("14/Dec/2026", "GET http://[::1%s HTTP/1.1" % COUNTER, status=400),
     "this is not a log line\n",
 ]
 CURRENT = [
