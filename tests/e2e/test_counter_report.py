@@ -28,6 +28,8 @@ ROTATED = [
     line("14/Dec/2026", "GET %s HTTP/1.1" % PROXIED, time="23:59:59 -0500"),
     line("14/Dec/2026", "GET /count/insert.php?pid=codec&kind=5 HTTP/1.1"),
     line("14/Dec/2026", "POST %s HTTP/1.1" % COUNTER),
+    # No URL at all: a log line, but not a counter request (and no crash).
+    line("14/Dec/2026", "GET http://[::1%s HTTP/1.1" % COUNTER, status=400),
     "this is not a log line\n",
 ]
 CURRENT = [
@@ -64,6 +66,46 @@ def test_counts_per_day_as_a_table_and_as_csv(tmp_path):
     assert [l.split() for l in out.stdout.splitlines()] == [
         ["day", "count"], ["2026-12-13", "2"], ["2026-12-14", "2"], ["2026-12-15", "3"], ["total", "7"]]
     assert "3 malformed line(s)" in out.stderr
+
+
+# Lines off nginx's usual shape, each with the day it counts for (None: a
+# malformed line); nginx escapes a quote as \x22, older versions as \".
+ODD = [
+    (line("29/Feb/2028", "GET %s HTTP/1.1" % COUNTER), "2028-02-29"),
+    (line("29/Feb/2027", "GET %s HTTP/1.1" % COUNTER), None),
+    (line("31/Apr/2027", "GET %s HTTP/1.1" % COUNTER), None),
+    (line("00/Apr/2027", "GET %s HTTP/1.1" % COUNTER), None),
+    (line("5/Apr/2027", "GET %s HTTP/1.1" % COUNTER), "2027-04-05"),
+    (line("05/Apr/2027", "GET %s HTTP/1.1" % COUNTER, time="10:00:00 +2400"), None),
+    (line("05/Apr/2027", "GET %s HTTP/1.1" % COUNTER, time="24:00:00 +0000"), None),
+    (line("05/Apr/2027", "GET %s HTTP/1.1" % COUNTER).replace("\n", "\r\n"), "2027-04-05"),
+    (line("05/Apr/2027", "GET %s HTTP/1.1" % COUNTER).replace("\n", "\r"), "2027-04-05"),
+    (line("05/Apr/2027", "GET %s HTTP/1.1" % COUNTER).replace(UA, '"-" "say \\"hi\\" \\x22"'), "2027-04-05"),
+    (line("05/Apr/2027", "GET %s HTTP/1.1" % COUNTER).replace(UA, '"-" "cut\\"'), None),
+    (line("05/Apr/2027", "GET %s HTTP/1.1" % COUNTER).replace("10.0.0.1", "10.0.0.1\xa0"), None),
+]
+
+
+def test_odd_lines_count_or_not_as_their_stamp_and_fields_say(tmp_path):
+    log = tmp_path / "access.log"
+    log.write_bytes("".join(text for text, _ in ODD).encode("latin-1"))
+    out = report(str(log))
+    assert out.returncode == 0, out.stderr
+    days = [day for _, day in ODD if day]
+    assert [l.split() for l in out.stdout.splitlines()[1:-1]] == [[d, str(days.count(d))] for d in sorted(set(days))]
+    assert "%d malformed line(s)" % (len(ODD) - len(days)) in out.stderr
+
+
+def test_a_big_gzipped_log_counts_every_line(tmp_path):
+    # Megabytes of CRLF lines: none may be lost or cut where the reading splits the file.
+    lines = [line("%02d/Dec/2026" % (1 + i % 28), "GET %s HTTP/1.1" % COUNTER, time="%02d:%02d:%02d +0100" % (
+             i % 24, i % 60, i % 59)).replace("\n", "\r\n") for i in range(40000)]
+    with gzip.open(tmp_path / "access.log.3.gz", "wt", newline="") as f:
+        f.writelines(lines)
+    out = report(str(tmp_path / "access.log.3.gz"))
+    assert out.returncode == 0 and out.stderr == "", out.stderr
+    assert out.stdout.splitlines()[-1].split() == ["total", "40000"]
+    assert out.stdout.splitlines()[1].split() == ["2026-12-01", str(len(range(0, 40000, 28)))]
 
 
 def test_draws_the_last_ninety_days(tmp_path):
