@@ -89,6 +89,18 @@ def test_face_is_composed_from_the_panels_and_the_two_lines(wine, server, screen
     assert WHITE in shot.colours(46, 64, 384, 80)
     assert WHITE in shot.colours(46, 85, 384, 101)
     assert WHITE not in shot.colours(46, 102, 384, 115)
+    # Each line's ink sits where its rectangle puts it: the first and last rows
+    # of its panel band that hold anything but the band's colour. The 17-pixel
+    # Arial (Liberation Sans here, its metric twin) has a 14-pixel ascent, and
+    # DT_TOP puts its cell at the rectangle's top: capitals and ascenders start
+    # 3 rows below that top, the baseline is its row 13 (line 1, "Zelmo
+    # RezuvIrad 9.9 Beta is released.", has nothing below it), and the "y" of
+    # line 2 reaches past its rectangle's last row, top + 15, where it is cut.
+    for (top, bottom), band, first, last in (
+            ((51, 82), (48, 48, 48), 64 + 3, 64 + 13),  # line 1 in 46, 64, 384, 80
+            ((82, 115), (0, 0, 0), 85 + 3, 85 + 15)):   # line 2 in 46, 85, 384, 101
+        inked = [y for y in range(top, bottom) if shot.colours(30, y, 400, y + 1) != {band}]
+        assert (inked[0], inked[-1]) == (first, last)
     # The radio buttons sit on white.
     assert shot.pixel(380, 136) == WHITE
 
