@@ -1,15 +1,18 @@
 """The notification window as the user meets it: its layout, its face on the
 screen, dragging it, and each answer with what it writes and starts."""
+import os
 import time
 
 import pytest
 
 from harness import paths
+from harness.screen import read_bmp
 from harness.window_info import centre, child, inspect, screen_rect
 from notifier import KEY, MANIFEST_PATH, SETTINGS_ROOT, TITLE, Run, local_stamp, manifest
 
 WHITE = (255, 255, 255)
 WM_CLOSE = 0x10
+AWAY = (1000, 900)  # off the window
 # One prefix for the module; each test starts without the notifier's settings.
 pytestmark = pytest.mark.shared_prefix(SETTINGS_ROOT)
 
@@ -19,7 +22,7 @@ def sites(n):
 
 
 def show(wine, server, screen, n_sites=3, version=1210, display=b"Codec Pack 12.1"):
-    screen.move(1000, 900)
+    screen.move(*AWAY)
     server.answer(MANIFEST_PATH, manifest(version=version, display=display, sites=sites(n_sites)))
     run = Run(wine)
     assert run.outcome() == "shown"
@@ -89,6 +92,18 @@ def test_face_is_composed_from_the_panels_and_the_two_lines(wine, server, screen
     assert WHITE in shot.colours(46, 64, 384, 80)
     assert WHITE in shot.colours(46, 85, 384, 101)
     assert WHITE not in shot.colours(46, 102, 384, 115)
+    # Each line's ink sits where its rectangle puts it: the first and last rows
+    # of its panel band that hold anything but the band's colour. The 17-pixel
+    # Arial (Liberation Sans here, its metric twin) has a 14-pixel ascent, and
+    # DT_TOP puts its cell at the rectangle's top: capitals and ascenders start
+    # 3 rows below that top, the baseline is its row 13 (line 1, "Zelmo
+    # RezuvIrad 9.9 Beta is released.", has nothing below it), and the "y" of
+    # line 2 reaches past its rectangle's last row, top + 15, where it is cut.
+    for (top, bottom), band, first, last in (
+            ((51, 82), (48, 48, 48), 64 + 3, 64 + 13),  # line 1 in 46, 64, 384, 80
+            ((82, 115), (0, 0, 0), 85 + 3, 85 + 15)):   # line 2 in 46, 85, 384, 101
+        inked = [y for y in range(top, bottom) if shot.colours(30, y, 400, y + 1) != {band}]
+        assert (inked[0], inked[-1]) == (first, last)
     # The radio buttons sit on white.
     assert shot.pixel(380, 136) == WHITE
 
@@ -102,6 +117,45 @@ def test_first_line_shows_the_offered_display_version(wine, server, screen):
         wine.run(paths.exe("sendmsg"), TITLE, "0", str(WM_CLOSE), "0", "0", "--post")
         assert run.ended() == 0
     assert lines[0] == lines[2] and lines[0] != lines[1]
+
+
+# YES and NO draw a bitmap at its own 84 x 25 with no caption and no focus
+# face, so the screen holds one of the six bitmaps the build drew, pixel for
+# pixel. The ids per state are the resource ids (IDB_YES_*, IDB_NO_*).
+@pytest.mark.parametrize("control_id, normal, hover, pressed", [
+    (1000, 134, 136, 135),  # YES
+    (1001, 131, 133, 132),  # NO
+], ids=["yes", "no"])
+def test_buttons_show_the_notifiers_own_face_for_each_state(wine, server, screen, control_id, normal, hover, pressed):
+    run = show(wine, server, screen, 1)
+    rect = screen_rect(run.window, child(run.window, control_id))
+    faces = {n: read_bmp(os.path.join(paths.ARTWORK, "bitmap%d.bmp" % n)).data for n in range(131, 137)}
+
+    def face():
+        """The bitmap the button shows; None when it is none of the six."""
+        on_screen = screen.shot().crop(*rect).data
+        return next((n for n, data in faces.items() if data == on_screen), None)
+
+    def shown(expected):
+        """The face, once it is the one expected or the wait has run out."""
+        until(lambda: face() == expected)
+        return face()
+
+    assert shown(normal) == normal
+    screen.move(*centre(rect))
+    assert shown(hover) == hover
+    screen.press()
+    assert shown(pressed) == pressed
+    # Held and moved off, the button looks idle and a release there answers
+    # nothing: the next move over it, once the release is handled, hovers again.
+    screen.move(*AWAY)
+    assert shown(normal) == normal
+    screen.release()
+    screen.move(*centre(rect))
+    assert shown(hover) == hover
+    assert run.proc.poll() is None
+    wine.run(paths.exe("sendmsg"), TITLE, "0", str(WM_CLOSE), "0", "0", "--post")
+    assert run.ended() == 0
 
 
 def test_dragging_by_the_title_band_moves_the_window(wine, server, screen):

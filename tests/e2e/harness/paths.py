@@ -4,6 +4,8 @@ import os
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 BUILD = os.environ.get("ZELMO_BUILD_DIR", os.path.join(REPO, "build"))
 BIN = os.path.join(BUILD, "bin")
+# The bitmaps the build drew and linked into the notifier as its resources.
+ARTWORK = os.path.join(BUILD, "res", "artwork")
 WINE_RUN = os.path.join(REPO, "scripts", "wine-run")
 WINESERVER = "/usr/lib/wine/wineserver"
 # The prefix every test prefix is a copy of (made by wine-run --init).

@@ -2,6 +2,7 @@
 maps."""
 import os
 import shutil
+import struct
 import subprocess
 import threading
 import time
@@ -121,6 +122,22 @@ def parse_ppm(raw):
     width, height = int(fields[1]), int(fields[2])
     pos += 1
     return Image(width, height, raw[pos:pos + width * height * 3])
+
+
+def read_bmp(path):
+    """A 24-bit BMP file, bottom-up as the artwork script writes them."""
+    with open(path, "rb") as f:
+        raw = f.read()
+    offset, = struct.unpack_from("<I", raw, 10)
+    width, height, _, bits = struct.unpack_from("<iiHH", raw, 18)
+    if raw[:2] != b"BM" or bits != 24 or height <= 0:
+        raise ValueError("%s: not a bottom-up 24-bit BMP" % path)
+    stride = (width * 3 + 3) & ~3
+    rows = []
+    for y in reversed(range(height)):
+        line = raw[offset + y * stride:offset + y * stride + width * 3]
+        rows.append(b"".join(line[x:x + 3][::-1] for x in range(0, width * 3, 3)))  # BGR to RGB
+    return Image(width, height, b"".join(rows))
 
 
 class Screen:
