@@ -19,7 +19,6 @@
 namespace {
 
 const char kManifestPath[] = "zelmo_codec/update/standard/upgrade.php";
-char g_buffer[30000];
 bool g_quiet = false;
 
 bool HasWord(const char* word)
@@ -46,8 +45,9 @@ void FetchManifest()
     HINTERNET request =
         connection ? HttpOpenRequestA(connection, "GET", kManifestPath, nullptr, nullptr, nullptr, 0, 0) : nullptr;
     if (request && HttpSendRequestA(request, nullptr, 0, nullptr, 0)) {
+        char buffer[30000];
         DWORD got = 0;
-        while (InternetReadFile(request, g_buffer, sizeof g_buffer, &got) && got != 0) {
+        while (InternetReadFile(request, buffer, sizeof buffer, &got) && got != 0) {
         }
     }
     if (request)

@@ -5,7 +5,9 @@
 //
 // Readers: "bare" reads as much as the buffer takes at each call; "paired"
 // makes HttpGetText's calls (ask what is available, read that, at most
-// 29999 bytes) but keeps the bytes in place; "ours" is HttpGetText. Each body
+// 29999 bytes) but keeps the bytes in place; "fresh" does the same into a
+// buffer allocated for the fetch, as any reader that returns the body must;
+// "ours" is HttpGetText. Each body
 // is fetched RUNS times by each, the first taking turns. One JSON line a
 // fetch: {"path", "size", "run", "reader", "seconds", "bytes", "reads"}.
 // Exit 1 when a fetch did not bring the whole body.
@@ -14,17 +16,18 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "update/HttpFetch.h"
 
 namespace {
 
-const char* const kReaders[] = {"bare", "paired", "ours"};
-const int kReaderCount = 3;
+const char* const kReaders[] = {"bare", "paired", "fresh", "ours"};
+const int kReaderCount = 4;
 
 // The same handle chain and flags as HttpGetText; only the reading differs.
-DWORD BareGet(const char* host, const char* path, std::vector<char>& buffer, bool paired, int& reads)
+DWORD BareGet(const char* host, const char* path, char* buffer, DWORD size, bool paired, int& reads)
 {
     DWORD total = 0;
     reads = 0;
@@ -35,17 +38,17 @@ DWORD BareGet(const char* host, const char* path, std::vector<char>& buffer, boo
     HINTERNET request = connection ? HttpOpenRequestA(connection, "GET", path, nullptr, nullptr, nullptr, 0, 0) : nullptr;
     if (request && HttpSendRequestA(request, nullptr, 0, nullptr, 0)) {
         for (;;) {
-            DWORD want = static_cast<DWORD>(buffer.size()) - total;
+            DWORD want = size - total;
             if (paired) {
                 DWORD available = 0;
                 if (!InternetQueryDataAvailable(request, &available, 0, 0))
                     break;
                 want = available < 29999 ? available : 29999;
-                if (want > buffer.size() - total)
+                if (want > size - total)
                     break;
             }
             DWORD got = 0;
-            if (total >= buffer.size() || !InternetReadFile(request, buffer.data() + total, want, &got) || got == 0)
+            if (total >= size || !InternetReadFile(request, buffer + total, want, &got) || got == 0)
                 break;
             total += got;
             ++reads;
@@ -93,8 +96,15 @@ int main(int argc, char** argv)
                 int reader = (turn + run) % kReaderCount;
                 int reads = -1;
                 double start = Now();
-                DWORD bytes = reader < 2 ? BareGet(host, path, buffer, reader == 1, reads)
-                                         : static_cast<DWORD>(HttpGetText(host, path).GetLength());
+                DWORD bytes = 0;
+                if (reader < 2) {
+                    bytes = BareGet(host, path, buffer.data(), size + 1, reader == 1, reads);
+                } else if (reader == 2) {
+                    std::unique_ptr<char[]> fresh(new char[size + 1]);
+                    bytes = BareGet(host, path, fresh.get(), size + 1, true, reads);
+                } else {
+                    bytes = static_cast<DWORD>(HttpGetText(host, path).GetLength());
+                }
                 double seconds = Now() - start;
                 whole = whole && bytes == size;
                 std::printf("{\"path\": \"%s\", \"size\": %lu, \"run\": %d, \"reader\": \"%s\", \"seconds\": %.6f, "

@@ -302,13 +302,13 @@ def http_rows(bench, runs):
     rows = []
     for size in sizes:
         per = {reader: [l["seconds"] for l in lines if l["size"] == size and l["reader"] == reader]
-               for reader in ("bare", "paired", "ours")}
+               for reader in ("bare", "paired", "fresh", "ours")}
         reads = {reader: statistics.median(l["reads"] for l in lines if l["size"] == size and l["reader"] == reader)
                  for reader in ("bare", "paired")}
         row = {"figure": "http", "size": size, "runs": len(per["ours"]), "reads": reads,
                "mib_s": {r: size / MiB / statistics.median(t) for r, t in per.items()}}
         # Throughput ratios, round by round: the other's time over the reader's.
-        for reader, base in (("ours", "bare"), ("paired", "bare"), ("ours", "paired")):
+        for reader, base in (("ours", "bare"), ("paired", "bare"), ("fresh", "paired"), ("ours", "fresh")):
             low, mid, high = quantiles([b / o for b, o in zip(per[base], per[reader])])
             row["%s/%s" % (reader, base)] = {"ratio": mid, "spread": [low, high]}
         rows.append(row)
@@ -352,14 +352,15 @@ def print_report(rows):
     https = [r for r in rows if r["figure"] == "http"]
     if https:
         print()
-        print("| body | HttpGetText | bare loop | paired loop | HttpGetText / bare | paired / bare "
-              "| HttpGetText / paired | reads bare, paired | runs |")
-        print("|---|---|---|---|---|---|---|---|---|")
+        print("| body | HttpGetText | bare | paired | fresh | HttpGetText / bare | paired / bare "
+              "| fresh / paired | HttpGetText / fresh | reads bare, paired | runs |")
+        print("|---|---|---|---|---|---|---|---|---|---|---|")
         for r in https:
-            cells = ["%.3fx (%s)" % (r[k]["ratio"], spread(r[k])) for k in ("ours/bare", "paired/bare", "ours/paired")]
-            print("| %d MiB | %.1f MiB/s | %.1f MiB/s | %.1f MiB/s | %s | %s | %s | %d, %d | %d |" % (
-                r["size"] // MiB, r["mib_s"]["ours"], r["mib_s"]["bare"], r["mib_s"]["paired"], *cells,
-                r["reads"]["bare"], r["reads"]["paired"], r["runs"]))
+            cells = ["%.2fx (%s)" % (r[k]["ratio"], spread(r[k]))
+                     for k in ("ours/bare", "paired/bare", "fresh/paired", "ours/fresh")]
+            print("| %d MiB | %.1f MiB/s | %.1f MiB/s | %.1f MiB/s | %.1f MiB/s | %s | %s | %s | %s | %d, %d | %d |" % (
+                r["size"] // MiB, r["mib_s"]["ours"], r["mib_s"]["bare"], r["mib_s"]["paired"], r["mib_s"]["fresh"],
+                *cells, r["reads"]["bare"], r["reads"]["paired"], r["runs"]))
 
 
 def main():

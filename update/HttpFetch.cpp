@@ -57,6 +57,9 @@ CString HttpGetText(CString host, CString path)
         return CString();
 
     CString body;
+    // Room for the largest body at once: a growing text would copy itself
+    // at every doubling, and fresh pages are dear under a virtual machine.
+    body.Preallocate(kMaxBodySize);
     DWORD total = 0;
     for (;;) {
         DWORD available = 0;
