@@ -15,8 +15,10 @@ and the median of the per-round ratios with their spread (25th to 75th
 percentile).
 
 Figures:
-  quiet   wall time from start to exit, a version already answered (one GET, no window)
-  window  start to the window mapped on the X server (one GET, then the window)
+  quiet   wall time from start to exit, a version already answered (one GET, no
+          window), and the CPU time the process used
+  window  start to the window mapped on the X server (one GET, then the window),
+          and the CPU time of the whole run, the window's close included
   memory  peak resident memory (VmHWM) of the shown window's process
   cpu     CPU ticks while the shown window waits 10 s
   size    the exe files, x64 and x86
@@ -180,21 +182,37 @@ class Bench:
                                 start_new_session=True)
         return proc, started
 
+    @staticmethod
+    def reap(proc, timeout):
+        """Waits for the process's end; its exit code and the CPU seconds it
+        used (Wine runs the Windows program in the very process started)."""
+        deadline = time.perf_counter() + timeout
+        while True:
+            pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
+            if pid:
+                proc.returncode = os.waitstatus_to_exitcode(status)
+                return proc.returncode, usage.ru_utime + usage.ru_stime
+            if time.perf_counter() > deadline:
+                proc.kill()
+                raise TimeoutError("%s did not end" % proc.args[1])
+            time.sleep(0.002)
+
     def quiet(self, name):
-        """Seconds from start to exit when no window is due."""
+        """Seconds from start to exit when no window is due, and CPU seconds."""
         bare = os.path.basename(self.programs[name][0]) == "bare_notifier.exe"
         proc, started = self.start(name, ["quiet"] if bare else [])
-        code = proc.wait(timeout=120)
+        code, cpu = self.reap(proc, 120)
         took = time.perf_counter() - started
         if code != 0:
             raise RuntimeError("%s ended with %s" % (name, code))
         if self.watcher.wait_for(WIDTH, time.perf_counter() + 0.05) is not None:
             raise RuntimeError("%s showed a window on a quiet run" % name)
-        return took
+        return took, cpu
 
     def shown(self, name, hold=0.5, during=None):
-        """Seconds from start to the window mapped, and the process's peak
-        memory in KiB once its face had time to paint."""
+        """Seconds from start to the window mapped, the process's peak memory
+        in KiB once its face had time to paint, what during() measured then,
+        and the CPU seconds of the whole run."""
         proc, started = self.start(name)
         try:
             mapped = self.watcher.wait_for(WIDTH, started + 120)
@@ -204,14 +222,14 @@ class Bench:
             peak = proc_status_kib(proc.pid, "VmHWM")
             extra = during(proc.pid) if during else None
             self.wine.run(paths.exe("sendmsg"), TITLE, "0", str(WM_CLOSE), "0", "0", "--post")
-            code = proc.wait(timeout=60)
+            code, cpu = self.reap(proc, 60)
         finally:
-            if proc.poll() is None:
+            if proc.returncode is None:
                 proc.kill()
                 proc.wait()
         if code != 0:
             raise RuntimeError("%s ended with %s" % (name, code))
-        return mapped - started, peak, extra
+        return mapped - started, peak, extra, cpu
 
     def check_settings_are_seen(self):
         """One quiet and one shown run of the notifier: each makes exactly one
@@ -332,7 +350,7 @@ def print_report(rows):
     print("| figure | program | median | bare | ratio | spread (p25-p75) | runs |")
     print("|---|---|---|---|---|---|---|")
     for r in rows:
-        if r["figure"] in ("quiet", "window"):
+        if r["figure"] in ("quiet", "window", "quiet CPU", "window CPU"):
             print("| %s | %s | %.0f ms | %.0f ms | %.3fx | %s | %d |" % (
                 r["figure"], r["program"], r["median"], r["base"], r["ratio"], spread(r), r["runs"]))
         elif r["figure"] == "memory":
@@ -393,18 +411,27 @@ def main():
         try:
             if "quiet" in only:
                 bench.offer(window=False)
-                values = bench.rounds(args.runs, "quiet", bench.quiet)
+                cpu = {}
+
+                def quiet(name):
+                    took, used = bench.quiet(name)
+                    cpu.setdefault(name, []).append(used)
+                    return took
+                values = bench.rounds(args.runs, "quiet", quiet)
                 rows += ratio_row("quiet", "ms", values, scale=1000)
+                rows += ratio_row("quiet CPU", "ms", cpu, scale=1000)
             if "window" in only:
                 bench.offer(window=True)
-                memory = {}
+                memory, cpu = {}, {}
 
                 def shown(name):
-                    took, peak, _ = bench.shown(name)
+                    took, peak, _, used = bench.shown(name)
                     memory.setdefault(name, []).append(peak)
+                    cpu.setdefault(name, []).append(used)
                     return took
                 values = bench.rounds(args.runs, "window", shown)
                 rows += ratio_row("window", "ms", values, scale=1000)
+                rows += ratio_row("window CPU", "ms", cpu, scale=1000)
                 rows += ratio_row("memory", "MB", memory, scale=1024 / 1e6)
             if "cpu" in only:
                 bench.offer(window=True)
