@@ -404,7 +404,8 @@ def main():
         exe, *words = command.split()
         programs[name] = (os.path.abspath(exe), words)
 
-    print("machine: %s" % machine(), file=sys.stderr)
+    where = machine()
+    print("machine: %s" % where, file=sys.stderr)
     rows = []
     if only & {"quiet", "window", "cpu", "http"}:
         bench = Bench(programs)
@@ -456,7 +457,7 @@ def main():
     print_report(rows)
     if args.json:
         with open(args.json, "w") as f:
-            json.dump({"machine": machine(), "rows": rows}, f, indent=1)
+            json.dump({"machine": where, "rows": rows}, f, indent=1)
 
 
 if __name__ == "__main__":
