@@ -37,7 +37,9 @@ def test_twenty_starts_at_once_make_one_check(wine, server, registry):
     deadline = time.time() + 180
     while sum(run.proc.poll() is None for run in runs) > 1 and time.time() < deadline:
         time.sleep(0.1)
-    [winner] = [run for run in runs if run.proc.poll() is None]
+    alive = [run for run in runs if run.proc.poll() is None]
+    assert len(alive) == 1, "%d copies still run" % len(alive)
+    [winner] = alive
     assert all(run.proc.returncode == 0 for run in runs if run is not winner)
     window = inspect(wine, TITLE, wait_visible=30)
     assert window["found"] and window["visible"]
