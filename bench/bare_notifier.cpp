@@ -84,8 +84,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     if (HasWord("comctl32")) {
         using InitFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
         HMODULE comctl = LoadLibraryA("comctl32.dll");
-        auto init = comctl ? reinterpret_cast<InitFn>(reinterpret_cast<void*>(GetProcAddress(comctl, "InitCommonControlsEx")))
-                           : nullptr;
+        FARPROC found = comctl ? GetProcAddress(comctl, "InitCommonControlsEx") : nullptr;
+        auto init = reinterpret_cast<InitFn>(reinterpret_cast<void*>(found));
         INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
         if (init)
             init(&controls);

@@ -35,7 +35,8 @@ DWORD BareGet(const char* host, const char* path, char* buffer, DWORD size, bool
     HINTERNET connection = internet ? InternetConnectA(internet, host, INTERNET_INVALID_PORT_NUMBER, "", "",
                                                        INTERNET_SERVICE_HTTP, 0, 0)
                                     : nullptr;
-    HINTERNET request = connection ? HttpOpenRequestA(connection, "GET", path, nullptr, nullptr, nullptr, 0, 0) : nullptr;
+    HINTERNET request =
+        connection ? HttpOpenRequestA(connection, "GET", path, nullptr, nullptr, nullptr, 0, 0) : nullptr;
     if (request && HttpSendRequestA(request, nullptr, 0, nullptr, 0)) {
         for (;;) {
             DWORD want = size - total;

@@ -28,7 +28,6 @@ import argparse
 import ctypes
 import json
 import os
-import platform
 import queue
 import statistics
 import struct
