@@ -3,13 +3,14 @@
 // or a plain 430 x 274 popup, the notifier's size with three sites. Nothing
 // else: no C++ run-time beyond the start-up code, no controls, no drawing.
 //
-//   bare_notifier.exe [quiet] [comctl32] [shell32] [font]
+//   bare_notifier.exe [quiet] [comctl32] [shell32] [font | template]
 //
 // Each further word adds the one platform call the notifier cannot do
 // without, so the benchmark can weigh what this platform charges for it:
 //   comctl32  InitCommonControlsEx with the Win95 classes, first thing
 //   shell32   shell32.dll loaded at start, as an import of ShellExecuteA does
 //   font      the template's 9-point Arial (DS_SETFONT) instead of the system font
+//   template  the notifier's template: that font and its three controls
 #include <windows.h>
 #include <commctrl.h>
 #include <wininet.h>
@@ -92,7 +93,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     }
     if (HasWord("shell32"))
         LoadLibraryA("shell32.dll");
-    int id = HasWord("font") ? 2 : 1;
+    int id = HasWord("template") ? 3 : HasWord("font") ? 2 : 1;
     DialogBoxParamA(instance, MAKEINTRESOURCEA(id), nullptr, BareDialogProc, 0);
     return 0;
 }
