@@ -15,6 +15,10 @@ else()
   add_library(zelmo_pugixml STATIC "${ZELMO_PUGIXML_SOURCE_DIR}/src/pugixml.cpp")
   target_include_directories(zelmo_pugixml SYSTEM PUBLIC "${ZELMO_PUGIXML_SOURCE_DIR}/src")
   # No exceptions in this program; pugixml reports through its results.
-  target_compile_definitions(zelmo_pugixml PUBLIC PUGIXML_NO_EXCEPTIONS PUGIXML_NO_XPATH)
+  # Without its std::string and iostream loaders, which we never call, the
+  # C++ streams and locales stay out of the program: half its size.
+  target_compile_definitions(zelmo_pugixml PUBLIC PUGIXML_NO_EXCEPTIONS PUGIXML_NO_XPATH PUGIXML_NO_STL)
+  # Its wide-string helpers go unused without the STL loaders.
+  target_compile_options(zelmo_pugixml PRIVATE -Wno-unused-function)
   add_library(pugixml::pugixml ALIAS zelmo_pugixml)
 endif()

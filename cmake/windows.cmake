@@ -3,8 +3,11 @@ enable_language(RC)
 
 add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
 add_compile_options(-Wall -Wextra)
-# One exe, no DLL beside it.
-add_link_options(-static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)
+# One exe, no DLL beside it, stripped. Each function and datum in a section
+# of its own, so the linker drops what nothing calls; optimised for size, as
+# a logon program spends its time in the platform, not in loops of its own.
+add_compile_options(-ffunction-sections -fdata-sections $<$<CONFIG:Release>:-Os>)
+add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--gc-sections $<$<CONFIG:Release>:-s>)
 
 include_directories(${CMAKE_SOURCE_DIR})
 
@@ -17,3 +20,4 @@ add_subdirectory(ui)
 add_subdirectory(app)
 add_subdirectory(tools)
 add_subdirectory(tests)
+add_subdirectory(bench)

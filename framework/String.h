@@ -16,6 +16,9 @@ public:
     int GetLength() const { return static_cast<int>(m_text.size()); }
     bool IsEmpty() const { return m_text.empty(); }
     void Empty() { m_text.clear(); }
+    // Room for length bytes without copying on the way; memory is only
+    // touched as the text fills it.
+    void Preallocate(int length) { if (length > 0) m_text.reserve(static_cast<size_t>(length)); }
     const char* GetString() const { return m_text.c_str(); }
     operator const char*() const { return m_text.c_str(); }
     const std::string& str() const { return m_text; }

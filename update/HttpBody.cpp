@@ -4,6 +4,9 @@ CString ReadBodyText(BodySource& source)
 {
     char buffer[kTransferBufferSize] = {};
     CString body;
+    // Room for the largest body at once: a growing text would copy itself at
+    // every doubling, and pages are only touched as the text fills them.
+    body.Preallocate(static_cast<int>(kMaxBodySize));
     uint32_t total = 0;
     for (;;) {
         uint32_t available = 0;
