@@ -3,16 +3,19 @@
 // or a plain 430 x 274 popup, the notifier's size with three sites. Nothing
 // else: no C++ run-time beyond the start-up code, no controls, no drawing.
 //
-//   bare_notifier.exe [quiet] [comctl32] [shell32] [font | template]
+//   bare_notifier.exe [quiet] [comctl32] [com] [shell32] [font | template]
 //
 // Each further word adds the one platform call the notifier cannot do
 // without, so the benchmark can weigh what this platform charges for it:
 //   comctl32  InitCommonControlsEx with the Win95 classes, first thing
+//   com       COM initialised on the thread, as the shell asks before it
+//             opens a link, and uninitialised at the end
 //   shell32   shell32.dll loaded at start, as an import of ShellExecuteA does
 //   font      the template's 9-point Arial (DS_SETFONT) instead of the system font
 //   template  the notifier's template: that font and its three controls
 #include <windows.h>
 #include <commctrl.h>
+#include <objbase.h>
 #include <wininet.h>
 
 #include <cstring>
@@ -91,9 +94,21 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
         if (init)
             init(&controls);
     }
+    using ComInitFn = HRESULT(WINAPI*)(void*, DWORD);
+    using ComUninitFn = void(WINAPI*)();
+    ComUninitFn uninit = nullptr;
+    if (HasWord("com")) {
+        HMODULE ole = LoadLibraryA("ole32.dll");
+        auto init = reinterpret_cast<ComInitFn>(
+            reinterpret_cast<void*>(ole ? GetProcAddress(ole, "CoInitializeEx") : nullptr));
+        if (init && SUCCEEDED(init(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)))
+            uninit = reinterpret_cast<ComUninitFn>(reinterpret_cast<void*>(GetProcAddress(ole, "CoUninitialize")));
+    }
     if (HasWord("shell32"))
         LoadLibraryA("shell32.dll");
     int id = HasWord("template") ? 3 : HasWord("font") ? 2 : 1;
     DialogBoxParamA(instance, MAKEINTRESOURCEA(id), nullptr, BareDialogProc, 0);
+    if (uninit)
+        uninit();
     return 0;
 }

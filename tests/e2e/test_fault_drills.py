@@ -96,11 +96,12 @@ def remove_every_browser(wine, registry):
         if os.path.lexists(path):
             os.unlink(path)
             removed.append(where)
-    commands = [APP_PATHS] + ["%s\\Software\\Classes\\%s\\shell\\open\\command" % (root, scheme)
+    commands = APP_PATHS + ["%s\\Software\\Classes\\%s\\shell\\open\\command" % (root, scheme)
                               for root in ("HKLM", "HKCU") for scheme in ("http", "https")]
     before = {key: registry.get(key, "") for key in commands}
     for key, value in before.items():
-        if value is not None:
+        # Wine may keep one App Paths key for both views: gone with the first.
+        if value is not None and registry.get(key, "") is not None:
             assert registry.delete_value(key, "") == 0
 
     def put_back():
