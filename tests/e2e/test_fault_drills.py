@@ -1,14 +1,13 @@
 """Fault drills: what users' machines do to the notifier at a logon, with
 the real program: many starts at once, a body of random bytes, no browser
 at all, and a settings key that turns unwritable while the window waits."""
-import os
 import random
 import time
 
 import pytest
 
 from harness import paths
-from harness.browser import APP_PATHS
+from harness.browser import APP_PATHS, remove_internet_explorer
 from harness.window_info import centre, child, inspect, screen_rect
 from notifier import COUNTER_PATH, KEY, MANIFEST_PATH, SETTINGS_ROOT, TITLE, Run, local_stamp, manifest
 
@@ -88,16 +87,9 @@ def test_random_bytes_around_an_order_tag_end_well(wine, server, registry, seed,
 def remove_every_browser(wine, registry):
     """No Internet Explorer and no program for web links: every start of a
     browser fails. Put back by the prefix's reset."""
-    removed = []
-    for where in (("windows", "system32"), ("windows", "syswow64"),
-                  ("Program Files", "Internet Explorer"), ("Program Files (x86)", "Internet Explorer")):
-        path = wine.drive_c(*where, "iexplore.exe")
-        # Hard links to the template's files: unlink, never write.
-        if os.path.lexists(path):
-            os.unlink(path)
-            removed.append(where)
+    link_back = remove_internet_explorer(wine)
     commands = APP_PATHS + ["%s\\Software\\Classes\\%s\\shell\\open\\command" % (root, scheme)
-                              for root in ("HKLM", "HKCU") for scheme in ("http", "https")]
+                            for root in ("HKLM", "HKCU") for scheme in ("http", "https")]
     before = {key: registry.get(key, "") for key in commands}
     for key, value in before.items():
         # Wine may keep one App Paths key for both views: gone with the first.
@@ -108,9 +100,7 @@ def remove_every_browser(wine, registry):
         for key, value in before.items():
             if value is not None:
                 registry.set(key, "", *value)
-        for where in removed:
-            os.link(os.path.join(paths.TEMPLATE_PREFIX, "drive_c", *where, "iexplore.exe"),
-                    wine.drive_c(*where, "iexplore.exe"))
+        link_back()
     wine.on_reset(put_back)
     assert all(registry.get(key, "") is None for key in commands)
 

@@ -13,20 +13,33 @@ HTTP_OPEN = r"HKLM\Software\Classes\http\shell\open\command"
 SENTINEL = "zelmo-sentinel"
 
 
+def remove_internet_explorer(wine):
+    """Takes every copy of Wine's iexplore.exe out of the prefix; the function
+    it returns puts them back. The files are hard links to the template's:
+    unlink, never write."""
+    unlinked = []
+    for where in (("windows", "system32"), ("windows", "syswow64"),
+                  ("Program Files", "Internet Explorer"), ("Program Files (x86)", "Internet Explorer")):
+        path = wine.drive_c(*where, "iexplore.exe")
+        if os.path.lexists(path):
+            os.unlink(path)
+            unlinked.append(where)
+
+    def link_back():
+        for where in unlinked:
+            os.link(os.path.join(paths.TEMPLATE_PREFIX, "drive_c", *where, "iexplore.exe"),
+                    wine.drive_c(*where, "iexplore.exe"))
+    return link_back
+
+
 class BrowserRecorder:
     """ShellExecute of "iexplore.exe" starts the recorder, which logs its command line."""
 
     def __init__(self, wine, registry, as_iexplore=True):
         self.wine = wine
         # Wine's own iexplore.exe sits in system32, found before App Paths; it
-        # hangs without its HTML engine. The files are hard links: unlink only.
-        unlinked = []
-        for where in (("windows", "system32"), ("windows", "syswow64"),
-                      ("Program Files", "Internet Explorer"), ("Program Files (x86)", "Internet Explorer")):
-            path = wine.drive_c(*where, "iexplore.exe")
-            if os.path.lexists(path):
-                os.unlink(path)
-                unlinked.append(where)
+        # hangs without its HTML engine.
+        link_back = remove_internet_explorer(wine)
         target_dir = wine.drive_c("zelmo-test")
         os.makedirs(target_dir, exist_ok=True)
         name = "iexplore.exe" if as_iexplore else "browser.exe"
@@ -48,9 +61,7 @@ class BrowserRecorder:
                     registry.delete_value(key, "")
                 else:
                     registry.set(key, "", *value)
-            for where in unlinked:
-                os.link(os.path.join(paths.TEMPLATE_PREFIX, "drive_c", *where, "iexplore.exe"),
-                        wine.drive_c(*where, "iexplore.exe"))
+            link_back()
             shutil.rmtree(target_dir)
             if os.path.exists(self.log):
                 os.unlink(self.log)
