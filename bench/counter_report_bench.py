@@ -44,11 +44,11 @@ BROWSER = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, 
 MONTHS = "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec".split()
 
 
-def generate(path, lines, seed=20):
+def generate(path, lines, sequence=20):
     """A log over three days: the notifier's counter and manifest requests,
     some through proxies, browsers and robots, a few cut lines. Returns the
     number of counter requests in it."""
-    rnd = random.Random(seed)
+    rnd = random.Random(sequence)
     start = calendar.timegm((2026, 12, 13, 0, 0, 0))
     step = 3 * 86400 / lines
     counters = 0

@@ -51,16 +51,16 @@ def test_twenty_starts_at_once_make_one_check(wine, server, registry):
     assert registry.get(KEY, "later") is None and registry.get(KEY, "version") is None
 
 
-def random_body(seed, size, where, zero_bytes):
+def random_body(sequence, size, where, zero_bytes):
     """Random bytes with "<ORDER>" at the start, in the middle or at the end."""
-    rng = random.Random(seed)
+    rng = random.Random(sequence)
     low = 0 if zero_bytes else 1
     body = bytes(rng.randrange(low, 256) for _ in range(size))
     at = {"start": 0, "middle": size // 2, "end": size}[where]
     return body[:at] + b"<ORDER>" + body[at:]
 
 
-# Seed, size, where the root's tag sits, whether zero bytes occur.
+# Random sequence, size, where the root's tag sits, whether zero bytes occur.
 RANDOM_BODIES = [
     (1, 64, "start", False),
     (2, 4096, "middle", False),
@@ -70,11 +70,11 @@ RANDOM_BODIES = [
 ]
 
 
-@pytest.mark.parametrize("seed,size,where,zero_bytes", RANDOM_BODIES,
+@pytest.mark.parametrize("sequence,size,where,zero_bytes", RANDOM_BODIES,
                          ids=["%d bytes, <ORDER> at the %s%s" % (b[1], b[2], ", zero bytes" if b[3] else "")
                               for b in RANDOM_BODIES])
-def test_random_bytes_around_an_order_tag_end_well(wine, server, registry, seed, size, where, zero_bytes):
-    server.answer(MANIFEST_PATH, random_body(seed, size, where, zero_bytes))
+def test_random_bytes_around_an_order_tag_end_well(wine, server, registry, sequence, size, where, zero_bytes):
+    server.answer(MANIFEST_PATH, random_body(sequence, size, where, zero_bytes))
     run = Run(wine)
     if run.outcome() == "shown":
         close_window(wine)
