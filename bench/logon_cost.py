@@ -25,15 +25,12 @@ Figures:
   http    HttpGetText on 1, 2 and 4 MiB bodies against a bare read loop
 """
 import argparse
-import ctypes
 import json
 import os
-import queue
 import statistics
 import struct
 import subprocess
 import sys
-import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -43,6 +40,7 @@ sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
 from harness import paths  # noqa: E402
 from harness.http_server import UpdateServer  # noqa: E402
 from harness.registry import Registry  # noqa: E402
+from harness.screen import MapWatch  # noqa: E402
 from harness.wine import new_prefix  # noqa: E402
 from notifier import KEY, MANIFEST_PATH, TITLE, manifest  # noqa: E402
 
@@ -59,78 +57,11 @@ ANSWERED = 1000
 MiB = 1024 * 1024
 
 
-def seed_settings(registry, **values):
+def plant_settings(registry, **values):
     """The notifier's settings, where the program under test reads them. The
     one place that names the key and, through Registry, its registry view."""
     for name, text in values.items():
         registry.set_text(KEY, name, text)
-
-
-class MapWatcher:
-    """Top-level windows as the X server maps them: (time, width, height) of
-    each map, taken as the event arrives."""
-
-    CREATE, MAP, CONFIGURE = 16, 19, 22
-
-    class Event(ctypes.Union):
-        _fields_ = [("type", ctypes.c_int), ("pad", ctypes.c_long * 24)]
-
-    def __init__(self, display):
-        x = ctypes.CDLL("libX11.so.6")
-        x.XOpenDisplay.restype = ctypes.c_void_p
-        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x.XDefaultRootWindow.restype = ctypes.c_ulong
-        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
-        x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
-        x.XFlush.argtypes = [ctypes.c_void_p]
-        self._x = x
-        self._dpy = x.XOpenDisplay(display.encode())
-        if not self._dpy:
-            raise RuntimeError("cannot open X display %s" % display)
-        substructure_notify = 1 << 19
-        x.XSelectInput(self._dpy, x.XDefaultRootWindow(self._dpy), substructure_notify)
-        x.XFlush(self._dpy)
-        self.maps = queue.Queue()
-        self._sizes = {}
-        threading.Thread(target=self._loop, daemon=True).start()
-
-    def _loop(self):
-        event = self.Event()
-        long_size = ctypes.sizeof(ctypes.c_long)
-        while True:
-            self._x.XNextEvent(self._dpy, ctypes.byref(event))
-            now = time.perf_counter()
-            raw = bytes(event)
-            # type, serial, send_event, display: then two window ids.
-            head = 4 * long_size
-            parent_or_event, window = struct.unpack_from("LL", raw, head)
-            if event.type in (self.CREATE, self.CONFIGURE):
-                width, height = struct.unpack_from("iiii", raw, head + 2 * long_size)[2:]
-                self._sizes[window] = (width, height)
-            elif event.type == self.MAP:
-                width, height = self._sizes.get(window, (0, 0))
-                self.maps.put((now, width, height))
-
-    def drain(self):
-        while True:
-            try:
-                self.maps.get_nowait()
-            except queue.Empty:
-                return
-
-    def wait_for(self, width, deadline):
-        """The time the first window of that width was mapped, or None."""
-        while True:
-            left = deadline - time.perf_counter()
-            if left <= 0:
-                return None
-            try:
-                when, w, _ = self.maps.get(timeout=left)
-            except queue.Empty:
-                return None
-            if w == width:
-                return when
 
 
 def proc_status_kib(pid, field):
@@ -157,14 +88,15 @@ class Bench:
         self.server = UpdateServer()
         self.wine.proxy = self.server.proxy
         self.registry = Registry(self.wine)
-        self.watcher = MapWatcher(self.display)
+        self.watcher = MapWatch(self.display)
         self.env = self.wine.env(dict(WINE_ENV, WINEPREFIX=self.wine.path))
         self.offer(window=False)
         # "today" lies ahead: no counter request, so every run makes one GET.
-        seed_settings(self.registry, today="99991231", version=str(ANSWERED))
+        plant_settings(self.registry, today="99991231", version=str(ANSWERED))
         self.check_settings_are_seen()
 
     def close(self):
+        self.watcher.close()
         self.server.close()
         self.wine.close()
 
@@ -232,14 +164,14 @@ class Bench:
 
     def check_settings_are_seen(self):
         """One quiet and one shown run of the notifier: each makes exactly one
-        request, or the settings were seeded where it does not read them."""
+        request, or the settings were planted where it does not read them."""
         for window in (False, True):
             self.offer(window)
             before = len(self.server.requests)
             self.shown("notifier") if window else self.quiet("notifier")
             asked = [r.path for r in self.server.requests[before:]]
             if asked != ["/" + MANIFEST_PATH]:
-                raise RuntimeError("the notifier asked for %s: it does not see the seeded settings "
+                raise RuntimeError("the notifier asked for %s: it does not see the planted settings "
                                    "(registry view?)" % asked)
 
     def rounds(self, runs, figure, measure):
@@ -398,8 +330,8 @@ def main():
     programs = {"notifier": (paths.exe("ZelmoRezuvIradNotifier"), []),
                 "bare": (paths.exe("bare_notifier"), []),
                 "bare+comctl32": (paths.exe("bare_notifier"), ["comctl32"])}
-    for spec in args.program:
-        name, _, command = spec.partition("=")
+    for given in args.program:
+        name, _, command = given.partition("=")
         exe, *words = command.split()
         programs[name] = (os.path.abspath(exe), words)
 

@@ -1,6 +1,8 @@
 """Real input through the X server, screenshots of it, and the windows it
 maps."""
+import ctypes
 import os
+import select
 import shutil
 import struct
 import subprocess
@@ -64,42 +66,87 @@ def differences(a, b):
 
 
 class MapWatch:
-    """Every window the X server maps on its screen while the watch runs
-    (xev on the root's substructure)."""
+    """Top-level windows as the X server maps them: (time, width, height) of
+    each map, the time taken as the event arrives."""
+
+    CREATE, MAP, CONFIGURE = 16, 19, 22
+
+    class Event(ctypes.Union):
+        _fields_ = [("type", ctypes.c_int), ("pad", ctypes.c_long * 24)]
 
     def __init__(self, display):
-        _need("xev")
-        env = dict(os.environ, DISPLAY=display)
-        self.proc = subprocess.Popen(["xev", "-root", "-event", "substructure", "-event", "property"], env=env,
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        self.events = []
-        self._lock = threading.Lock()
-        threading.Thread(target=self._read, daemon=True).start()
-        # Watching once it sees a property of the root change.
-        deadline = time.time() + 10
-        while not any(e.startswith("PropertyNotify") for e in self._copy()):
-            if time.time() > deadline:
-                self.close()
-                raise TimeoutError("xev does not watch the screen")
-            subprocess.run(["xprop", "-root", "-f", "ZELMO_MAP_WATCH", "8s", "-set", "ZELMO_MAP_WATCH", "on"],
-                           env=env, capture_output=True, timeout=10)
-            time.sleep(0.05)
+        x = ctypes.CDLL("libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x.XConnectionNumber.argtypes = [ctypes.c_void_p]
+        for name in ("XPending", "XSync", "XCloseDisplay"):
+            getattr(x, name).argtypes = [ctypes.c_void_p] + ([ctypes.c_int] if name == "XSync" else [])
+        x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        self._x = x
+        self._dpy = x.XOpenDisplay(display.encode())
+        if not self._dpy:
+            raise RuntimeError("cannot open X display %s" % display)
+        substructure_notify = 1 << 19
+        x.XSelectInput(self._dpy, x.XDefaultRootWindow(self._dpy), substructure_notify)
+        # Watching from here on: the server has taken the selection.
+        x.XSync(self._dpy, 0)
+        self._seen = []
+        self._arrived = threading.Condition()
+        self._sizes = {}
+        self._stop = False
+        self._thread = threading.Thread(target=self._loop, daemon=True)
+        self._thread.start()
 
-    def _read(self):
-        for line in iter(self.proc.stdout.readline, b""):
-            with self._lock:
-                self.events.append(line.decode(errors="replace"))
-
-    def _copy(self):
-        with self._lock:
-            return list(self.events)
+    def _loop(self):
+        event = self.Event()
+        head = 4 * ctypes.sizeof(ctypes.c_long)  # type, serial, send_event, display
+        fd = self._x.XConnectionNumber(self._dpy)
+        while not self._stop:
+            select.select([fd], [], [], 0.1)
+            while self._x.XPending(self._dpy):
+                self._x.XNextEvent(self._dpy, ctypes.byref(event))
+                now = time.perf_counter()
+                raw = bytes(event)
+                # Then the parent (or event) window and the window itself.
+                window = struct.unpack_from("LL", raw, head)[1]
+                if event.type in (self.CREATE, self.CONFIGURE):
+                    width, height = struct.unpack_from("iiii", raw, head + 2 * ctypes.sizeof(ctypes.c_long))[2:]
+                    self._sizes[window] = (width, height)
+                elif event.type == self.MAP:
+                    with self._arrived:
+                        self._seen.append((now, *self._sizes.get(window, (0, 0))))
+                        self._arrived.notify_all()
 
     def maps(self):
-        return [e for e in self._copy() if e.startswith("MapNotify")]
+        """Every map not yet taken, in order."""
+        with self._arrived:
+            return list(self._seen)
+
+    def drain(self):
+        with self._arrived:
+            self._seen.clear()
+
+    def wait_for(self, width, deadline):
+        """The time the first map of a window of that width arrived, taking it
+        and every map before it; None by the deadline (perf_counter)."""
+        with self._arrived:
+            while True:
+                for i, (when, w, _) in enumerate(self._seen):
+                    if w == width:
+                        del self._seen[:i + 1]
+                        return when
+                del self._seen[:]
+                left = deadline - time.perf_counter()
+                if left <= 0 or not self._arrived.wait(left):
+                    return None
 
     def close(self):
-        self.proc.kill()
-        self.proc.wait()
+        self._stop = True
+        self._thread.join()
+        self._x.XCloseDisplay(self._dpy)
 
 
 def parse_ppm(raw):
