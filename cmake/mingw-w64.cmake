@@ -1,6 +1,6 @@
 # Cross-compiles the Windows program with mingw-w64 on Debian.
 # ZELMO_WINDOWS_ARCH: i686 for the 32-bit program users run (see the README),
-# x86_64 for the build the tests run on machines that cannot run 32-bit code.
+# x86_64 for the same code built for 64 bits, and the test harness's own tools.
 set(ZELMO_WINDOWS_ARCH x86_64 CACHE STRING "Windows target: x86_64 or i686")
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR ${ZELMO_WINDOWS_ARCH})

@@ -23,6 +23,8 @@ def pytest_configure(config):
     config.addinivalue_line("markers", "shared_prefix(*keys): the module's tests share one prefix; between "
                             "tests the registry keys given are deleted and what helpers changed is put back")
     config.addinivalue_line("markers", "own_prefix: the test changes what a reset cannot put back")
+    config.addinivalue_line("markers", "both_builds: scripts/test runs it on the x64 build too, as what it "
+                            "covers takes other paths there; every test runs on the 32-bit program")
 
 
 @pytest.fixture(scope="session")

@@ -52,8 +52,9 @@ class Run:
         raise TimeoutError("the notifier neither ended nor showed its window")
 
     def ready(self, screen, timeout=20):
-        """Waits, bounded, until the shown window has the keyboard on YES and
-        its face is on the screen: only then do input and screenshots tell."""
+        """Waits, bounded, until the shown window has the keyboard on YES, its
+        face is on the screen and the X input focus is on it: only then do
+        input and screenshots tell."""
         deadline = time.time() + timeout
         left, top = self.window["rect"][:2]
         while time.time() < deadline:
@@ -61,6 +62,7 @@ class Run:
             # The message panel's first band: the face is painted.
             if window.get("focus") == 1000 and screen.shot().pixel(left + 35, top + 55) == (48, 48, 48):
                 self.window = window
+                screen.wait_focus(TITLE, timeout=max(1, deadline - time.time()))
                 return window
             time.sleep(0.05)
         raise TimeoutError("the window never got its focus and face")

@@ -4,10 +4,12 @@ import pytest
 
 from harness import paths
 from harness.window_info import centre, child, inspect, screen_rect
-from harness.process import LineLog
+from harness.process import LineLog, until
 
 # The tests keep no registry state.
-pytestmark = pytest.mark.shared_prefix
+pytestmark = [pytest.mark.shared_prefix,
+              # On the x64 build too: the framework's dialog procedure and its window data.
+              pytest.mark.both_builds]
 
 TITLE = "Zelmo Dialog Test"
 BS_OWNERDRAW = 0x0B
@@ -35,8 +37,9 @@ def start(wine, screen):
     proc = wine.start(paths.exe("dialog_host"), "run")
     log = LineLog(proc.stdout)
     log.wait_for("shown", timeout=60)
-    window = inspect(wine, TITLE, wait_visible=20)
-    return proc, log, window
+    inspect(wine, TITLE, wait_visible=20)
+    screen.wait_focus(TITLE)
+    return proc, log, inspect(wine, TITLE)
 
 
 def test_modal_run_binds_controls_takes_dialog_keys_and_ends_with_the_result(wine, screen):
@@ -47,11 +50,11 @@ def test_modal_run_binds_controls_takes_dialog_keys_and_ends_with_the_result(win
     # The dialog manager: focus on the first tab stop, Tab moves on, Space checks.
     assert window["focus"] == 1000
     screen.key("Tab")
-    assert inspect(wine, TITLE)["focus"] == 1001
+    assert until(lambda: inspect(wine, TITLE)["focus"] == 1001)
     screen.key("Tab")
-    assert inspect(wine, TITLE)["focus"] == 1002
+    assert until(lambda: inspect(wine, TITLE)["focus"] == 1002)
     screen.key("space")
-    assert child(inspect(wine, TITLE), 1002)["checked"] == 1
+    assert until(lambda: child(inspect(wine, TITLE), 1002)["checked"] == 1)
 
     screen.click(*centre(screen_rect(window, child(window, 1001))))
     wine.wait(proc, timeout=30)

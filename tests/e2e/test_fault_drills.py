@@ -159,5 +159,5 @@ def test_a_key_made_unwritable_before_the_answer_takes_nothing(wine, server, scr
     assert run.ended() == 0
     assert settings(registry) == before
     # YES still opens the chosen site; nothing else starts.
-    starts = browser.starts_before_sentinel()
+    starts = browser.starts_before_sentinel(expected=1 if clicks == (1000,) else 0)
     assert [s["commandLine"].split(" ", 1)[1] for s in starts] == (["http://a.example/1"] if clicks == (1000,) else [])

@@ -9,7 +9,9 @@ from harness import paths
 from harness.http_server import NOT_FOUND, stream_bytes
 
 # The tests keep no registry state.
-pytestmark = pytest.mark.shared_prefix
+pytestmark = [pytest.mark.shared_prefix,
+              # On the x64 build too: sizes, handles and time-outs pass through WinINet's pointer-sized fields.
+              pytest.mark.both_builds]
 
 HOST = "update.zelmocodec.example"
 MANIFEST_PATH = "zelmo_codec/update/standard/upgrade.php"

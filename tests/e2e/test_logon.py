@@ -33,14 +33,13 @@ MARK = r"HKCU\Software\ZelmoLogonTest"
 
 def reg(wine, *args):
     """Wine's reg, as an installer calls it."""
-    out = wine.run("reg", *args)
+    out = wine.reg(*args)
     assert out.returncode == 0, out
     return out
 
 
 def install(wine):
-    # The program this build makes stands in for the 32-bit one: this machine
-    # may not run 32-bit code.
+    # The build under test: the 32-bit program, or the x64 one in its place.
     folder = wine.drive_c(*FOLDER)
     os.makedirs(folder, exist_ok=True)
     shutil.copy(paths.exe("ZelmoRezuvIradNotifier"), os.path.join(folder, "ZelmoRezuvIradNotifier.exe"))
@@ -52,12 +51,12 @@ def uninstall(wine):
     the Run value can keep the notifier from starting."""
     reg(wine, "delete", RUN_KEY, "/v", RUN_VALUE, "/reg:32", "/f")
     # There may be no settings yet: not an error.
-    wine.run("reg", "delete", "HKLM\\" + KEY_PATH, "/reg:32", "/f")
+    wine.reg("delete", "HKLM\\" + KEY_PATH, "/reg:32", "/f")
 
 
 def seen_by_64_bit_tool(wine, key, value):
     """The data of a REG_SZ value as a 64-bit program reads it, or None."""
-    out = wine.run("reg", "query", key, "/v", value, "/reg:64")
+    out = wine.reg("query", key, "/v", value, "/reg:64")
     if out.returncode != 0:
         return None
     for line in out.stdout.decode("latin-1").splitlines():
@@ -128,7 +127,7 @@ def test_uninstalling_forgets_the_answers(wine, server, registry, screen):
     assert inspect(wine, TITLE, wait_gone=30)["found"] is False
     assert registry.get_text(KEY, "version") == b"1210"
     # Where the uninstaller looks for them.
-    assert wine.run("reg", "query", "HKLM\\" + KEY_PATH, "/reg:32").returncode == 0
+    assert wine.reg("query", "HKLM\\" + KEY_PATH, "/reg:32").returncode == 0
 
     # Installed anew after an uninstall, the same version is offered again.
     uninstall(wine)

@@ -6,6 +6,9 @@ from harness import paths
 from harness.wine import new_prefix
 from notifier import manifest
 
+# On the x64 build too: the publisher runs the x64 tool (README).
+pytestmark = pytest.mark.both_builds
+
 
 def sites(n, link=b"http://mirror.example/get"):
     return [(b"Mirror %d" % i, link) for i in range(n)]

@@ -74,7 +74,7 @@ def test_only_web_links_reach_the_browser(wine, server, screen, registry, browse
     assert run.outcome() == "shown"
     screen.click(*centre(screen_rect(run.window, child(run.window, 1000))))
     assert run.ended() == 0
-    starts = browser.starts_before_sentinel()
+    starts = browser.starts_before_sentinel(expected=1 if opened else 0)
     if opened:
         assert [s["commandLine"].split(" ", 1)[1] for s in starts] == [opened]
         # One argument, whatever the link held.
@@ -93,7 +93,7 @@ def test_yes_opens_the_default_browser_where_internet_explorer_is_gone(wine, ser
     assert run.outcome() == "shown"
     screen.click(*centre(screen_rect(run.window, child(run.window, 1000))))
     assert run.ended() == 0
-    [start] = recorder.starts_before_sentinel()
+    [start] = recorder.starts_before_sentinel(expected=1)
     # As the protocol's open command gives it: "%1".
     assert start["commandLine"].endswith(' "http://mirror.example/codec.exe"')
     assert start["show"] == 3  # maximised
@@ -165,18 +165,25 @@ def test_a_body_over_four_mebibytes_is_no_answer(wine, server, registry):
     assert registry.get_text(KEY, "today") == local_stamp()
 
 
-def notifier_pid(deadline):
-    """The Linux process that runs the notifier: Wine gives it the program's
-    Windows path as its first argument."""
+def notifier_pid(wine, deadline):
+    """The Linux process that runs this prefix's notifier. Wine gives it the
+    program's Windows path as its first argument; where qemu runs a 32-bit
+    program, the emulator's and Wine's loader's come before it."""
+    prefix = b"WINEPREFIX=" + wine.path.encode()
     while time.time() < deadline:
         for pid in filter(str.isdigit, os.listdir("/proc")):
             try:
                 with open("/proc/%s/cmdline" % pid, "rb") as f:
-                    argv0 = f.read().split(b"\0")[0]
+                    args = f.read().split(b"\0")
+                if args[0].endswith(b"/qemu-i386"):
+                    args = args[2:]
+                if not (args and args[0].startswith(b"Z:") and args[0].endswith(b"\\ZelmoRezuvIradNotifier.exe")):
+                    continue
+                with open("/proc/%s/environ" % pid, "rb") as f:
+                    if prefix in f.read().split(b"\0"):
+                        return pid
             except OSError:
                 continue
-            if argv0.startswith(b"Z:") and argv0.endswith(b"\\ZelmoRezuvIradNotifier.exe"):
-                return pid
         time.sleep(0.05)
     raise TimeoutError("the notifier's process never appeared")
 
@@ -199,7 +206,7 @@ def test_a_huge_body_cannot_exhaust_memory(wine, server, registry):
     server.answer(COUNTER_PATH, b"", delay=3)
     run = Run(wine)
     deadline = time.time() + 120
-    pid = notifier_pid(deadline)
+    pid = notifier_pid(wine, deadline)
     peak = 0
     while run.proc.poll() is None and time.time() < deadline:
         peak = max(peak, peak_memory_kib(pid))

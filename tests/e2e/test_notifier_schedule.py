@@ -12,7 +12,9 @@ from notifier import COUNTER_PATH, KEY, MANIFEST_PATH, SETTINGS_ROOT, TITLE, Run
 
 WM_CLOSE = 0x10
 # One prefix for the module; each test starts without the notifier's settings.
-pytestmark = pytest.mark.shared_prefix(SETTINGS_ROOT)
+pytestmark = [pytest.mark.shared_prefix(SETTINGS_ROOT),
+              # On the x64 build too: the settings store opens its key differently in each build.
+              pytest.mark.both_builds]
 
 
 def paths_requested(server):

@@ -6,6 +6,7 @@ import time
 import pytest
 
 from harness import paths
+from harness.process import until
 from harness.screen import read_bmp
 from harness.window_info import centre, child, inspect, screen_rect
 from notifier import KEY, MANIFEST_PATH, SETTINGS_ROOT, TITLE, Run, local_stamp, manifest
@@ -14,7 +15,9 @@ WHITE = (255, 255, 255)
 WM_CLOSE = 0x10
 AWAY = (1000, 900)  # off the window
 # One prefix for the module; each test starts without the notifier's settings.
-pytestmark = pytest.mark.shared_prefix(SETTINGS_ROOT)
+pytestmark = [pytest.mark.shared_prefix(SETTINGS_ROOT),
+              # On the x64 build too: window procedures, message maps and subclassing keep pointers in window data.
+              pytest.mark.both_builds]
 
 
 def sites(n):
@@ -28,16 +31,6 @@ def show(wine, server, screen, n_sites=3, version=1210, display=b"Codec Pack 12.
     assert run.outcome() == "shown"
     run.ready(screen)
     return run
-
-
-def until(condition, timeout=10):
-    """Polls, bounded, until the condition holds; its last value."""
-    deadline = time.time() + timeout
-    while True:
-        value = condition()
-        if value or time.time() > deadline:
-            return value
-        time.sleep(0.05)
 
 
 def rect_is(wine, rect):
@@ -179,7 +172,7 @@ def test_yes_opens_the_chosen_site_and_records_the_version(wine, server, screen,
     assert child(inspect(wine, TITLE), 1025)["checked"] == 0
     screen.click(*centre(screen_rect(window, child(window, 1000))))
     assert run.ended() == 0
-    [start] = browser.starts_before_sentinel()
+    [start] = browser.starts_before_sentinel(expected=1)
     assert start["commandLine"].endswith(" http://mirror1.example/get?f=codec&v=12")
     assert start["show"] == 3  # maximised
     assert registry.get_text(KEY, "version") == b"1210"

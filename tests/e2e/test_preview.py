@@ -11,7 +11,9 @@ from harness.screen import MapWatch, differences, read_picture
 from notifier import MANIFEST_PATH, SETTINGS_ROOT, Run, manifest
 
 # One prefix for the module; each test starts without the notifier's settings.
-pytestmark = pytest.mark.shared_prefix(SETTINGS_ROOT)
+pytestmark = [pytest.mark.shared_prefix(SETTINGS_ROOT),
+              # On the x64 build too: the publisher runs the x64 tool (README).
+              pytest.mark.both_builds]
 
 SAMPLE = os.path.join(paths.REPO, "tools", "sample-server", "upgrade.xml")
 README_PICTURE = os.path.join(paths.REPO, "docs", "preview-sample.png")

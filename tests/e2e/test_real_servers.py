@@ -43,7 +43,7 @@ def test_first_run_window_and_yes_through_tinyproxy_and_nginx(wine, origin, scre
     run.ready(screen)
     screen.click(*centre(screen_rect(run.window, child(run.window, 1000))))
     assert run.ended() == 0
-    [start] = browser.starts_before_sentinel()
+    [start] = browser.starts_before_sentinel(expected=1)
     assert start["commandLine"].endswith(" http://mirror.example/codec.exe")
     assert registry.get_text(KEY, "version") == b"1400"
     assert registry.get_text(KEY, "today") == local_stamp()

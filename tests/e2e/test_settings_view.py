@@ -10,13 +10,15 @@ from notifier import KEY, MANIFEST_PATH, SETTINGS_ROOT, Run, local_stamp, manife
 # The same path in the 64-bit view, where nothing of ours belongs.
 SETTINGS_ROOT_64 = r"HKLM64\software\ririradoz"
 KEY_64 = SETTINGS_ROOT_64 + r"\zelmocodec\update"
-pytestmark = pytest.mark.shared_prefix(SETTINGS_ROOT, SETTINGS_ROOT_64)
+pytestmark = [pytest.mark.shared_prefix(SETTINGS_ROOT, SETTINGS_ROOT_64),
+              # On the x64 build too: the x64 build names the 32-bit view by a flag of its own.
+              pytest.mark.both_builds]
 
 
 def reg_query(wine, key):
     """Wine's own 64-bit reg.exe, as an administrator would look: exit code
     and output."""
-    out = wine.run(wine.drive_c("windows", "system32", "reg.exe"), "query", key, "/reg:64")
+    out = wine.reg("query", key, "/reg:64")
     return out.returncode, out.stdout.decode("latin-1")
 
 

@@ -6,10 +6,12 @@ import pytest
 
 from harness import paths
 from harness.window_info import child, inspect
-from harness.process import LineLog
+from harness.process import LineLog, until
 
 # The tests keep no registry state.
-pytestmark = pytest.mark.shared_prefix
+pytestmark = [pytest.mark.shared_prefix,
+              # On the x64 build too: the skinned button's subclassing and owner-draw structures.
+              pytest.mark.both_builds]
 
 TITLE = "Zelmo Skin Button Test"
 NORMAL = (200, 0, 0)
@@ -60,6 +62,7 @@ class Host:
                 name, r, g, b = line.split()[1:]
                 self.colours[name] = (int(r), int(g), int(b))
         inspect(wine, TITLE, wait_visible=20)
+        screen.wait_focus(TITLE)
 
     def send(self, control_id, message, wparam=0, lparam=0, post=False):
         args = [TITLE, str(control_id), str(message), str(wparam), str(lparam)] + (["--post"] if post else [])
@@ -97,13 +100,6 @@ class Host:
         self.marks += 1
         self.send(0, MARK_COMMAND, self.marks, post=True)
         self.log.wait_for("mark %d" % self.marks, timeout=10)
-
-    def until(self, condition, timeout=5):
-        """Polls, bounded, until the condition holds; its last value."""
-        deadline = time.time() + timeout
-        while not condition() and time.time() < deadline:
-            time.sleep(0.05)
-        return condition()
 
 
 @pytest.fixture
@@ -166,7 +162,7 @@ def test_press_hover_and_release_track_the_cursor(host):
     assert host.wait_pixel(inside(10), PRESSED) == PRESSED
     assert host.notifications(10) == []
     screen.release()
-    assert host.until(lambda: host.notifications(10) == [BN_CLICKED])
+    assert until(lambda: host.notifications(10) == [BN_CLICKED])
     # The next move brings the hover face back; leaving ends it.
     screen.move(middle(10)[0] + 2, middle(10)[1])
     assert host.wait_pixel(inside(10), HOVER) == HOVER
@@ -178,13 +174,13 @@ def test_press_hover_and_release_track_the_cursor(host):
     screen.press()
     screen.move(*NOWHERE)
     screen.release()
-    assert host.until(lambda: host.notifications(10) == [BN_CLICKED])
+    assert until(lambda: host.notifications(10) == [BN_CLICKED])
     assert inspect(host.wine, TITLE)["capture"] == 0
 
 
 def test_double_click_is_two_clicks_and_no_double_click_notification(host):
     host.screen.click(*middle(10), repeat=2)
-    assert host.until(lambda: host.notifications(10) == [BN_CLICKED, BN_CLICKED])
+    assert until(lambda: host.notifications(10) == [BN_CLICKED, BN_CLICKED])
     assert BN_DOUBLECLICKED not in host.notifications(10)
 
 
@@ -202,7 +198,7 @@ def test_missing_pressed_bitmap_fills_and_hover_falls_back_to_normal(host):
         assert host.wait_pixel(inside(control_id), host.colours["btnface"]) == host.colours["btnface"]
         screen.release()
         screen.move(*NOWHERE)
-    assert host.until(lambda: host.notifications(12) == [BN_CLICKED] and host.notifications(13) == [BN_CLICKED])
+    assert until(lambda: host.notifications(12) == [BN_CLICKED] and host.notifications(13) == [BN_CLICKED])
 
 
 def test_focus_face_and_rectangle_give_way_to_hover(host):
@@ -259,7 +255,7 @@ def test_radio_check_unchecks_every_other_control_of_its_group(host):
     # A click on the other radio moves the check, before the parent hears of it.
     host.send(19, BM_SETCHECK, 1)
     host.screen.click(*middle(20))
-    assert host.until(lambda: host.notifications(20) == [BN_CLICKED])
+    assert until(lambda: host.notifications(20) == [BN_CLICKED])
     assert (host.check(19), host.check(20)) == (0, 1)
     assert host.wait_pixel(inside(20), PRESSED) == PRESSED
     assert host.wait_pixel(inside(19), NORMAL) == NORMAL
@@ -280,14 +276,18 @@ def test_group_walk_ends_when_it_never_comes_back(host):
 
 def test_check_box_toggles_on_click_and_on_every_space_key_down(host):
     host.screen.click(*middle(18))
-    assert host.until(lambda: host.check(18) == 1)
+    assert until(lambda: host.check(18) == 1)
     host.screen.move(*NOWHERE)
     host.screen.key("space", "space", "space")
-    assert host.until(lambda: host.check(18) == 0)
+    # Each space's key up clicks: once the click and all three have, exactly
+    # three toggles have been made.
+    assert until(lambda: host.notifications(18) == [BN_CLICKED] * 4)
+    assert host.check(18) == 0
     # Auto-repeated key downs (previous-state bit set) count too.
     for _ in range(3):
         host.send(18, WM_KEYDOWN, 0x20, 0x40390001, post=True)
-    assert host.until(lambda: host.check(18) == 1)
+    host.settle()
+    assert host.check(18) == 1
 
 
 def test_losing_focus_while_held_ends_the_press_without_a_click(host):
@@ -301,7 +301,7 @@ def test_losing_focus_while_held_ends_the_press_without_a_click(host):
     # Input keeps its order too: once a later click is heard, the release was
     # handled, and it made no click.
     host.screen.click(*middle(18))
-    assert host.until(lambda: host.notifications(18) == [BN_CLICKED])
+    assert until(lambda: host.notifications(18) == [BN_CLICKED])
     assert host.notifications(10) == []
 
 

@@ -1,6 +1,6 @@
 // Finds a top-level window by its title and prints it as JSON: visible or
 // not, rectangle, styles, the focused control, and every child control, with
-// the ANSI code page the texts are in.
+// the ANSI code page the texts are in and the bitness of the window's program.
 //   window_info.exe TITLE [--wait MS] [--wait-visible MS] [--wait-gone MS]
 // Exit 0 with the JSON when found, 1 with {"found": false} otherwise.
 //   window_info.exe --serve  answers such calls one a line (ServeCalls.h)
@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "ServeCalls.h"
@@ -74,6 +75,21 @@ BOOL CALLBACK AddChild(HWND child, LPARAM param)
     return TRUE;
 }
 
+// 32 or 64: the bitness of the program that owns the window, so a test can
+// tell which build it drives. This inspector is a 64-bit program: to it, a
+// process under WOW64 is a 32-bit one. 0 when the process cannot be asked.
+int ProcessBits(HWND hwnd)
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    std::unique_ptr<void, decltype(&CloseHandle)> process(
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid), &CloseHandle);
+    BOOL wow64 = FALSE;
+    if (!process || !IsWow64Process(process.get(), &wow64))
+        return 0;
+    return wow64 ? 32 : 64;
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: window_info.exe TITLE [--wait MS] [--wait-visible MS] [--wait-gone MS]\n");
@@ -137,10 +153,10 @@ int Call(int argc, char** argv)
     char fields[512];
     std::snprintf(fields, sizeof fields,
                   "\"found\": true, \"visible\": %s, \"style\": %lu, \"exStyle\": %lu, \"focus\": %d, \"capture\": %d, "
-                  "\"foreground\": %s, \"acp\": %u",
+                  "\"foreground\": %s, \"acp\": %u, \"bits\": %d",
                   IsWindowVisible(hwnd) ? "true" : "false", static_cast<unsigned long>(GetWindowLongA(hwnd, GWL_STYLE)),
                   static_cast<unsigned long>(GetWindowLongA(hwnd, GWL_EXSTYLE)), focusId, captureId,
-                  GetForegroundWindow() == hwnd ? "true" : "false", GetACP());
+                  GetForegroundWindow() == hwnd ? "true" : "false", GetACP(), ProcessBits(hwnd));
     out.json = std::string("{") + fields + ", \"title\": " + JsonText(WindowText(hwnd)) +
                ", \"class\": " + JsonText(ClassName(hwnd)) + ", \"rect\": " + RectJson(window) +
                ", \"client\": " + RectJson(client) + ", \"children\": [";

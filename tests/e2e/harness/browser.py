@@ -67,11 +67,16 @@ class BrowserRecorder:
                 os.unlink(self.log)
         wine.on_reset(put_back)
 
-    def starts_before_sentinel(self, timeout=30):
+    def starts_before_sentinel(self, expected=0, timeout=30):
         """The starts logged before a sentinel start made now: proof that
-        nothing else was started earlier, not a guess after a sleep."""
-        self.wine.run(paths.exe("shell_open"), "C:\\zelmo-test\\" + os.path.basename(self.program), SENTINEL, "1")
+        nothing else was started earlier, not a guess after a sleep. The
+        shell may start a browser after the program that asked has ended,
+        later still where qemu runs that program: the expected starts are
+        waited for before the sentinel goes out."""
         deadline = time.time() + timeout
+        while len(self.starts()) < expected and time.time() < deadline:
+            time.sleep(0.1)
+        self.wine.run(paths.exe("shell_open"), "C:\\zelmo-test\\" + os.path.basename(self.program), SENTINEL, "1")
         while time.time() < deadline:
             starts = self.starts()
             for i, start in enumerate(starts):

@@ -1,6 +1,16 @@
-"""The output of a running program, line by line, with bounded waits."""
+"""Bounded waits: for a condition, and for the lines of a running program."""
 import threading
 import time
+
+
+def until(condition, timeout=10):
+    """Polls, bounded, until the condition holds; its last value."""
+    deadline = time.time() + timeout
+    while True:
+        value = condition()
+        if value or time.time() > deadline:
+            return value
+        time.sleep(0.05)
 
 
 class LineLog:

@@ -233,6 +233,21 @@ class Screen:
         self.xdotool("key", "--delay", 50, *names)
         time.sleep(0.05)
 
+    def wait_focus(self, title, timeout=20):
+        """Waits, bounded, until the X server's input focus is on the window
+        of that title: keys typed before it go to no window and are lost.
+        Wine gives an unmanaged window the focus some time after showing it,
+        later still where qemu runs the program."""
+        deadline = time.time() + timeout
+        while True:
+            out = subprocess.run(["xdotool", "getwindowfocus", "getwindowname"], env=self._env(),
+                                 capture_output=True, timeout=20)
+            if out.returncode == 0 and out.stdout.decode("latin-1").rstrip("\n") == title:
+                return
+            if time.time() > deadline:
+                raise TimeoutError("the X input focus never reached %r" % title)
+            time.sleep(0.05)
+
     def key_down(self, name):
         self.xdotool("keydown", name)
 

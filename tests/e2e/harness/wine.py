@@ -122,6 +122,12 @@ class WinePrefix:
             raise TimeoutError("%s did not end within %ss: %s" % (program, timeout, err.decode(errors="replace")))
         return subprocess.CompletedProcess(proc.args, proc.returncode, out, err)
 
+    def reg(self, *args, timeout=60):
+        """Wine's own 64-bit reg.exe, by its path: a bare "reg" would go
+        through Wine's start.exe and ShellExecuteEx, which a loaded machine
+        at times fails to start."""
+        return self.run(self.drive_c("windows", "system32", "reg.exe"), *args, timeout=timeout)
+
     def start(self, program, *args, env=None, clock=False):
         """Starts a program and leaves it running; it ends with the test."""
         self._hold_desktop()
