@@ -151,14 +151,13 @@ int main(int argc, char** argv)
     }
     const CString text(bytes.data(), static_cast<int>(bytes.size()));
     UpdateInfo info;
-    // Without the root the notifier takes the text for no answer. With it,
-    // a user who has never answered is offered whatever the reader got:
-    // even from a text the reader refuses, a window without version and sites.
-    const bool offered = text.Find("<ORDER>") >= 0;
-    const bool read = offered && ParseManifest(text, info);
+    // The notifier takes a text without the root, or one its reader refuses,
+    // for no answer.
+    const bool rooted = text.Find("<ORDER>") >= 0;
+    const bool read = rooted && ParseManifest(text, info);
     // Written before the report, so that a picture it cannot write ends the
     // run with nothing but that line.
-    if (args.preview && offered && !WritePreview(args.preview, info))
+    if (args.preview && read && !WritePreview(args.preview, info))
         return 2;
 
     const CString line1 = CString("Zelmo RezuvIrad ") + info.displayVersion + " is released.";
@@ -168,17 +167,12 @@ int main(int argc, char** argv)
     const int captionWidth = kFirstSiteRect.right - kFirstSiteRect.left - ::GetSystemMetrics(SM_CXMENUCHECK) - 4;
 
     if (!read) {
-        if (offered) {
-            std::printf("shows: no version and no site, to a user who has never answered; nothing to the others\n");
-            if (args.preview)
-                std::printf("preview: %s\n", args.preview);
-        } else {
-            std::printf("shows: nothing\n");
-            PrintNoPreview(args);
-        }
-        std::printf("problem: %s\n", !offered ? "no <ORDER>: the notifier takes this for no answer and shows nothing"
-                                              : "the notifier's reader refuses this text: a user who has never "
-                                                "answered gets a window without version and sites, the others nothing");
+        std::printf("shows: nothing\n");
+        PrintNoPreview(args);
+        std::printf("problem: %s\n", !rooted ? "no <ORDER>: the notifier takes this for no answer and shows nothing"
+                                             : "the notifier's reader refuses this text (cut short, or a tag or "
+                                               "comment not closed): the notifier takes it for no answer and "
+                                               "shows nothing");
         return 1;
     }
     std::printf("version: %d\n", static_cast<int>(info.versionNumber));
