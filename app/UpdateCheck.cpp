@@ -55,7 +55,10 @@ void CZelmoRezuvIradWin7Dlg::CheckForUpdate()
         body.Empty();
     if (body.IsEmpty())
         EndDialog(IDOK);
-    ParseManifest(body, m_updateInfo);
+    // Nor is a manifest the reader refuses (a transfer cut short, a broken
+    // tag): it names no version and no site to offer.
+    if (!ParseManifest(body, m_updateInfo))
+        EndDialog(IDOK);
     ApplySchedule();
 }
 

@@ -1,6 +1,7 @@
 // The notification window's face: three panel bitmaps and two lines of
 // text, composed off screen on every erase and copied in one step.
 #include "app/ZelmoRezuvIradDlg.h"
+#include "ui/NotifierFace.h"
 
 BOOL CZelmoRezuvIradWin7Dlg::OnEraseBkgnd(CDC*)
 {
@@ -41,12 +42,12 @@ void CZelmoRezuvIradWin7Dlg::DrawFace(CDC* target)
     CRect line = m_rectLine1;
     {
         CSelectedObject font(canvasDC, m_fontNormal.GetSafeHandle());
-        canvasDC.DrawText(m_strLine1, m_strLine1.GetLength(), line, 0);
+        canvasDC.DrawText(m_strLine1, m_strLine1.GetLength(), line, kLineTextFormat);
     }
     line = m_rectLine2;
     {
         CSelectedObject font(canvasDC, m_fontBold.GetSafeHandle());
-        canvasDC.DrawText(m_strLine2, m_strLine2.GetLength(), line, 0);
+        canvasDC.DrawText(m_strLine2, m_strLine2.GetLength(), line, kLineTextFormat);
     }
 
     target->BitBlt(0, 0, m_rectWindow.Width(), m_rectWindow.Height(), &canvasDC, 0, 0, SRCCOPY);

@@ -2,8 +2,9 @@
 // will show, then one line per problem; exit code 1 when there is one.
 //   manifest-check FILE [--preview PICTURE.png]
 // It reads the manifest with the notifier's own reader and measures its text
-// with the notifier's own font, in this machine's ANSI code page. --preview
-// also writes a PNG of the window, drawn by the notifier's own window code.
+// with the notifier's own font and drawing rules, in this machine's ANSI code
+// page. --preview also writes a PNG of the window, drawn by the notifier's
+// own window code.
 // A command line it cannot follow, or a picture it cannot write, is one line
 // on stderr and exit code 2.
 #include <windows.h>
@@ -71,11 +72,13 @@ public:
     TextMeasure(const TextMeasure&) = delete;
     TextMeasure& operator=(const TextMeasure&) = delete;
 
-    int Width(const CString& text) const
+    // As the window draws the text with that format: "&&" counts as one "&",
+    // a single "&" not at all.
+    int Width(const CString& text, UINT format) const
     {
-        SIZE size = {};
-        ::GetTextExtentPoint32A(m_dc, text, text.GetLength(), &size);
-        return size.cx;
+        RECT bounds = {};
+        ::DrawTextA(m_dc, text, text.GetLength(), &bounds, format | DT_CALCRECT);
+        return bounds.right - bounds.left;
     }
 
 private:
@@ -84,6 +87,31 @@ private:
     CFont m_font;
     HGDIOBJ m_old = nullptr;
 };
+
+// The text as the window shows it by the mnemonic rules: each single "&"
+// dropped, each "&&" one "&". True when a single "&" was dropped; a last
+// "&" has nothing to underline and shows.
+bool DropsAmpersand(const std::string& text, std::string& shown)
+{
+    bool dropped = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) {
+            ++i;
+            dropped |= text[i] != '&';
+        }
+        shown += text[i];
+    }
+    return dropped;
+}
+
+std::string HiddenAmpersand(const std::string& what, const CString& text)
+{
+    std::string shown;
+    if (!DropsAmpersand(text.str(), shown))
+        return std::string();
+    return what + " \"" + shown +
+           "\": a single \"&\" is hidden and underlines the character after it; write \"&&\" for one \"&\"";
+}
 
 struct Arguments {
     const char* manifest = nullptr;
@@ -151,14 +179,13 @@ int main(int argc, char** argv)
     }
     const CString text(bytes.data(), static_cast<int>(bytes.size()));
     UpdateInfo info;
-    // Without the root the notifier takes the text for no answer. With it,
-    // a user who has never answered is offered whatever the reader got:
-    // even from a text the reader refuses, a window without version and sites.
-    const bool offered = text.Find("<ORDER>") >= 0;
-    const bool read = offered && ParseManifest(text, info);
+    // The notifier takes a text without the root, or one its reader refuses,
+    // for no answer.
+    const bool rooted = text.Find("<ORDER>") >= 0;
+    const bool read = rooted && ParseManifest(text, info);
     // Written before the report, so that a picture it cannot write ends the
     // run with nothing but that line.
-    if (args.preview && offered && !WritePreview(args.preview, info))
+    if (args.preview && read && !WritePreview(args.preview, info))
         return 2;
 
     const CString line1 = CString("Zelmo RezuvIrad ") + info.displayVersion + " is released.";
@@ -168,17 +195,12 @@ int main(int argc, char** argv)
     const int captionWidth = kFirstSiteRect.right - kFirstSiteRect.left - ::GetSystemMetrics(SM_CXMENUCHECK) - 4;
 
     if (!read) {
-        if (offered) {
-            std::printf("shows: no version and no site, to a user who has never answered; nothing to the others\n");
-            if (args.preview)
-                std::printf("preview: %s\n", args.preview);
-        } else {
-            std::printf("shows: nothing\n");
-            PrintNoPreview(args);
-        }
-        std::printf("problem: %s\n", !offered ? "no <ORDER>: the notifier takes this for no answer and shows nothing"
-                                              : "the notifier's reader refuses this text: a user who has never "
-                                                "answered gets a window without version and sites, the others nothing");
+        std::printf("shows: nothing\n");
+        PrintNoPreview(args);
+        std::printf("problem: %s\n", !rooted ? "no <ORDER>: the notifier takes this for no answer and shows nothing"
+                                             : "the notifier's reader refuses this text (cut short, or a tag or "
+                                               "comment not closed): the notifier takes it for no answer and "
+                                               "shows nothing");
         return 1;
     }
     std::printf("version: %d\n", static_cast<int>(info.versionNumber));
@@ -206,12 +228,19 @@ int main(int argc, char** argv)
         if (WebLinkToOpen(info.sites.links[i]).IsEmpty())
             problem("site " + std::to_string(i + 1) +
                     ": the link is not an http:// or https:// link (or holds a control character); YES opens nothing");
-        const int width = measure.Width(info.sites.names[i]);
+        const std::string hidden = HiddenAmpersand("site " + std::to_string(i + 1) + ": the name shows as",
+                                                   info.sites.names[i]);
+        if (!hidden.empty())
+            problem(hidden);
+        const int width = measure.Width(info.sites.names[i], kSiteCaptionFormat);
         if (width > captionWidth)
             problem("site " + std::to_string(i + 1) + ": the name is " + std::to_string(width) +
                     " pixels wide; its radio button shows " + std::to_string(captionWidth));
     }
-    const int width = measure.Width(line1);
+    const std::string hidden = HiddenAmpersand("line 1 shows as", line1);
+    if (!hidden.empty())
+        problem(hidden);
+    const int width = measure.Width(line1, kLineTextFormat);
     if (width > lineWidth)
         problem("line 1 is " + std::to_string(width) + " pixels wide; its place holds " + std::to_string(lineWidth));
     if (info.siteCount > kMaxSitesOnScreen)

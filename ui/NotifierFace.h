@@ -14,6 +14,14 @@ constexpr RECT kLine2Rect = {46, 85, 384, 101};
 // The first site's radio button; each next one a row lower.
 constexpr RECT kFirstSiteRect = {33, 135, 383, 147};
 
+// How the window draws its text lines: from the top left, broken only at
+// line breaks, with the system's mnemonic rules (a single "&" is hidden and
+// underlines the next character, "&&" shows one "&").
+constexpr UINT kLineTextFormat = 0;
+// How the system's radio button draws a site's name: on one line, by the
+// same rules.
+constexpr UINT kSiteCaptionFormat = DT_SINGLELINE;
+
 // The 17-pixel Arial of the text lines and the site captions.
 inline void CreateLineFont(CFont& font, int weight)
 {

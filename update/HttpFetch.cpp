@@ -3,29 +3,35 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <utility>
+
 #include "update/HttpBody.h"
 
 namespace {
 
-// Closes an internet handle when it goes out of scope; declared in opening
-// order, they close request, connection, internet.
-class InternetHandle {
+// Closes a handle when it goes out of scope.
+template <BOOL(WINAPI* Close)(HANDLE)>
+class ScopedHandle {
 public:
-    explicit InternetHandle(HINTERNET handle) : m_handle(handle) {}
-    ~InternetHandle()
+    explicit ScopedHandle(HANDLE handle) : m_handle(handle) {}
+    ~ScopedHandle()
     {
         if (m_handle)
-            InternetCloseHandle(m_handle);
+            Close(m_handle);
     }
-    InternetHandle(const InternetHandle&) = delete;
-    InternetHandle& operator=(const InternetHandle&) = delete;
+    ScopedHandle(const ScopedHandle&) = delete;
+    ScopedHandle& operator=(const ScopedHandle&) = delete;
 
     explicit operator bool() const { return m_handle != nullptr; }
-    HINTERNET get() const { return m_handle; }
+    HANDLE get() const { return m_handle; }
 
 private:
-    HINTERNET m_handle;
+    HANDLE m_handle;
 };
+
+// Declared in opening order, they close request, connection, internet.
+using InternetHandle = ScopedHandle<InternetCloseHandle>;
+using ThreadHandle = ScopedHandle<CloseHandle>;
 
 // Windows hands the time-outs of the internet handle down to the request it
 // opens; Wine reads them only from the request itself. Both get them.
@@ -65,9 +71,8 @@ private:
     DWORD m_limitMs;
 };
 
-}  // namespace
-
-CString HttpGetText(CString host, CString path, const HttpLimits& limits)
+// The platform's calls, in their order, all on the calling thread.
+CString FetchText(const CString& host, const CString& path, const HttpLimits& limits)
 {
     // Access type 0 takes the system's proxy settings; flags 0 is synchronous.
     InternetHandle internet(InternetOpenA("ZelmoRezuvIrad", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
@@ -93,4 +98,59 @@ CString HttpGetText(CString host, CString path, const HttpLimits& limits)
     if (!HttpSendRequestA(request.get(), nullptr, 0, nullptr, 0) || body.Overdue())
         return CString();
     return ReadBodyText(body);
+}
+
+// One fetch handed to a worker thread. The caller may stop waiting while the
+// worker is still inside WinINet, so whichever of the two lets go last frees it.
+struct Transfer {
+    CString host;
+    CString path;
+    HttpLimits limits;
+    CString body;
+    LONG holders = 2;  // the caller and the worker
+};
+
+class TransferHold {
+public:
+    explicit TransferHold(Transfer* transfer) : m_transfer(transfer) {}
+    ~TransferHold()
+    {
+        if (InterlockedDecrement(&m_transfer->holders) == 0)
+            delete m_transfer;
+    }
+    TransferHold(const TransferHold&) = delete;
+    TransferHold& operator=(const TransferHold&) = delete;
+
+private:
+    Transfer* m_transfer;
+};
+
+DWORD WINAPI RunTransfer(void* parameter)
+{
+    Transfer* transfer = static_cast<Transfer*>(parameter);
+    TransferHold hold(transfer);
+    transfer->body = FetchText(transfer->host, transfer->path, transfer->limits);
+    return 0;
+}
+
+}  // namespace
+
+CString HttpGetText(CString host, CString path, const HttpLimits& limits)
+{
+    // A server that trickles its response headers holds HttpSendRequestA for
+    // as long as it likes, and closing the request handle from another thread
+    // does not end that call under Wine. So the fetch runs on a thread of its
+    // own and the caller stops waiting when its time is up; a worker left
+    // behind holds nothing the run needs and ends with the process.
+    Transfer* transfer = new Transfer{host, path, limits, CString()};
+    TransferHold hold(transfer);
+    ThreadHandle worker(CreateThread(nullptr, 0, RunTransfer, transfer, 0, nullptr));
+    if (!worker) {
+        TransferHold forTheWorker(transfer);  // it never started
+        return CString();
+    }
+    // As long as the read loop itself may take: its limit and one more wait.
+    if (WaitForSingleObject(worker.get(), limits.transferMs + limits.receiveMs) != WAIT_OBJECT_0)
+        return CString();
+    return std::move(transfer->body);
 }

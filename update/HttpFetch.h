@@ -19,6 +19,7 @@ constexpr HttpLimits kHttpLimits = {30000, 30000, 30000, 60000};
 // One synchronous HTTP GET of a path on a host. Returns the body as 8-bit
 // text without zero bytes, or "" when the request was not sent, the body
 // is larger than any manifest (over 4 MiB) or the transfer outlasted its
-// limit. The status code is not looked at: callers judge the body by its
-// content.
+// limit. Whatever the server does, it returns within the transfer limit plus
+// one receive time-out. The status code is not looked at: callers judge the
+// body by its content.
 CString HttpGetText(CString host, CString path, const HttpLimits& limits = kHttpLimits);

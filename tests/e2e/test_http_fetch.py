@@ -96,6 +96,8 @@ SLOW_SERVERS = [
     ("answers the headers, then goes silent", dict(body=b"<ORDER/>", hold_after=0), b"", RECEIVE_S),
     ("trickles a byte every half second past the transfer limit",
      dict(stream_size=40, chunk_size=1, chunk_delay=0.5), b"", TRANSFER_S),
+    ("trickles its headers a byte every half second, without end",
+     dict(head_byte_every=0.5), b"", TRANSFER_S + RECEIVE_S),
     ("a normal answer just inside the limits",
      dict(stream_size=6, chunk_size=1, chunk_delay=0.5), stream_bytes(0, 6), None),
 ]

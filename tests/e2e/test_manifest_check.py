@@ -59,6 +59,38 @@ def test_manifest_check(check_wine, tmp_path, text, expected):
         assert "site 1: Main -> http://a.example/1" in lines
 
 
+def hidden_ampersand(what, shows):
+    return ('problem: %s "%s": a single "&" is hidden and underlines the character after it; '
+            'write "&&" for one "&"' % (what, shows))
+
+
+# The window draws the version and the site names with the system's mnemonic
+# rules. Display version and site name -> the problem lines.
+AMPERSANDS = [
+    ("a single & in line 1", b"12.1 &amp;Extras", b"Main",
+     [hidden_ampersand("line 1 shows as", "Zelmo RezuvIrad 12.1 Extras is released.")]),
+    ("a single & before a space in a site name", b"12.1", b"Tom &amp; Jerry",
+     [hidden_ampersand("site 1: the name shows as", "Tom  Jerry")]),
+    ("one in each", b"R&amp;D 12.1", b"R&amp;D mirror",
+     [hidden_ampersand("site 1: the name shows as", "RD mirror"),
+      hidden_ampersand("line 1 shows as", "Zelmo RezuvIrad RD 12.1 is released.")]),
+    ("&& shows one &", b"12.1 &amp;&amp; Extras", b"R&amp;&amp;D", []),
+    # Measured with its && shown as &, each text fits its place.
+    ("ten && in line 1", b"&amp;&amp;" * 10, b"Main", []),
+    ("twenty && in a site name", b"12.1", b"&amp;&amp;" * 20, []),
+]
+
+
+@pytest.mark.parametrize("shown_version,name,expected", [a[1:] for a in AMPERSANDS], ids=[a[0] for a in AMPERSANDS])
+def test_texts_are_judged_as_the_window_draws_them(check_wine, tmp_path, shown_version, name, expected):
+    path = tmp_path / "upgrade.xml"
+    path.write_bytes(manifest(display=shown_version, sites=((name, b"http://a.example/1"),)))
+    out = check_wine.run(paths.exe("manifest-check"), check_wine.windows_path(str(path)))
+    lines = out.stdout.decode("latin-1").splitlines()
+    assert [l for l in lines if l.startswith("problem: ")] == expected, lines
+    assert out.returncode == (1 if expected else 0), lines
+
+
 def test_links_are_printed_as_the_browser_gets_them(check_wine, tmp_path):
     path = tmp_path / "upgrade.xml"
     path.write_bytes(manifest(sites=((b"Spaced", b"\n   http://mirror.example/codec setup.exe\n  "),

@@ -1,7 +1,7 @@
-"""What the notifier refuses to do to its user: offer what is no manifest,
-hand anything but a web link to the browser, give up when Internet Explorer
-is gone, cut its own caption, vanish under a dark scheme, or let a huge body
-exhaust its memory."""
+"""What the notifier refuses to do to its user: offer what is no manifest
+or a manifest its reader refuses, hand anything but a web link to the
+browser, give up when Internet Explorer is gone, cut its own caption, vanish
+under a dark scheme, or let a huge body exhaust its memory."""
 import os
 import time
 
@@ -20,6 +20,15 @@ LOGIN_PAGE = (b"<html><head><title>Sign in</title></head><body><form action=/log
 BARE_MANIFEST = manifest(version=9).split(b"\r\n", 1)[1]
 assert BARE_MANIFEST.startswith(b"<ORDER>")
 
+# Manifests the reader refuses: each holds <ORDER>, and a reader that let
+# them pass would find a version in each.
+REFUSED = [
+    ("cut after 70 bytes", manifest(version=9)[:70]),
+    ("misspelt end tag", manifest(version=9).replace(b"</ORDER>", b"</ODRER>")),
+    ("unclosed comment inside the root", manifest(version=9).replace(b"</VERSION>", b"</VERSION><!-- mirrors ")),
+]
+assert all(b"<ORDER><VERSION><INT>9</INT>" in r[1] for r in REFUSED)
+
 # Body as the server answers -> whether the window shows.
 BODIES = [
     ("404 error page", dict(status=404, body=b"<html><body><h1>404 Not Found</h1></body></html>"), "ended"),
@@ -31,7 +40,8 @@ BODIES = [
     ("manifest from its very first byte", dict(body=BARE_MANIFEST), "shown"),
     ("manifest after one stray byte", dict(body=b"x" + BARE_MANIFEST), "shown"),
     ("empty body", dict(body=b""), "ended"),
-]
+    ("manifest after junk bytes", dict(body=b"\x7f\x80\xa0junk 1;\r\n" + manifest(version=9)), "shown"),
+] + [(name, dict(body=text), "ended") for name, text in REFUSED]
 
 
 @pytest.mark.parametrize("answer,outcome", [b[1:] for b in BODIES], ids=[b[0] for b in BODIES])
@@ -45,6 +55,18 @@ def test_only_a_manifest_is_an_offer(wine, server, registry, answer, outcome):
         assert [c["text"] for c in run.window["children"] if c["id"] >= 1025] == ["Main"]
     # The daily counter still goes out; nothing is answered.
     assert [r.path.lstrip("/") for r in server.requests] == [MANIFEST_PATH, COUNTER_PATH]
+    assert registry.get_text(KEY, "today") == local_stamp()
+    assert registry.get(KEY, "version") is None and registry.get(KEY, "later") is None
+
+
+@pytest.mark.parametrize("text", [r[1] for r in REFUSED], ids=[r[0] for r in REFUSED])
+def test_a_refused_manifest_changes_nothing_later_that_day(wine, server, registry, text):
+    registry.set_text(KEY, "today", local_stamp())
+    server.answer(MANIFEST_PATH, text)
+    run = Run(wine)
+    assert run.outcome() == "ended"
+    assert run.ended() == 0
+    assert [r.path.lstrip("/") for r in server.requests] == [MANIFEST_PATH]
     assert registry.get_text(KEY, "today") == local_stamp()
     assert registry.get(KEY, "version") is None and registry.get(KEY, "later") is None
 

@@ -44,9 +44,6 @@ ROWS = [
     ("Korean manifest under code page 949", manifest(
         display="코덱 팩 12.1".encode("euc-kr"),
         sites=[("주 서버".encode("euc-kr"), LINK), ("유럽 미러".encode("euc-kr"), LINK)]), (KOREAN,)),
-    # To a user who has never answered the notifier offers even this: no
-    # version, no site.
-    ("text the reader refuses", b"<ORDER><VERSION><INT>1</INT></VERSION>", ()),
 ]
 
 
@@ -113,8 +110,9 @@ def listing(folder):
                   for n in dirs + files)
 
 
-@pytest.mark.parametrize("text", [b"", b"<html><body>503 Service Unavailable</body></html>"],
-                         ids=["empty file", "no ORDER"])
+@pytest.mark.parametrize("text", [b"", b"<html><body>503 Service Unavailable</body></html>",
+                                  b"<ORDER><VERSION><INT>1</INT></VERSION>"],
+                         ids=["empty file", "no ORDER", "text the reader refuses"])
 def test_a_manifest_the_notifier_never_shows_writes_no_picture(wine, tmp_path, text):
     path = tmp_path / "upgrade.xml"
     path.write_bytes(text)

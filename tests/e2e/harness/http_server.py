@@ -27,6 +27,7 @@ class Answer:
     chunk_delay: float = 0.0    # pause between streamed pieces
     chunk_size: int = 65536     # bytes in each streamed piece
     hold_after: int = None      # after this many body bytes, say nothing until the server closes
+    head_byte_every: float = None  # after the status line, one header byte this often, without end
 
 
 @dataclass
@@ -152,6 +153,8 @@ class UpdateServer:
             time.sleep(answer.delay)
         if answer.framing == "chunked":
             return self._send_chunked(conn, answer)
+        if answer.head_byte_every is not None:
+            return self._trickle_head(conn, answer)
         size = answer.stream_size if answer.stream_size is not None else len(answer.body)
         head = ["HTTP/1.1 %d %s" % (answer.status, "OK" if answer.status < 400 else "Error")]
         if answer.framing == "length":
@@ -198,6 +201,13 @@ class UpdateServer:
             size = size * 3 + 1
         conn.sendall(b"0\r\n\r\n")
         self._lingering_close(conn)
+        return False
+
+    def _trickle_head(self, conn, answer):
+        """A status line, then a header that never ends, until the server closes."""
+        conn.sendall(b"HTTP/1.1 %d OK\r\n" % answer.status)
+        while not self._stop.wait(answer.head_byte_every):
+            conn.sendall(b"X")
         return False
 
     @staticmethod
