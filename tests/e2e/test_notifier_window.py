@@ -1,7 +1,6 @@
 """The notification window as the user meets it: its layout, its face on the
 screen, dragging it, and each answer with what it writes and starts."""
 import os
-import time
 
 import pytest
 

@@ -5,7 +5,7 @@ import time
 import pytest
 
 from harness import paths
-from harness.window_info import child, inspect
+from harness.window_info import inspect
 from harness.process import LineLog, until
 
 # The tests keep no registry state.

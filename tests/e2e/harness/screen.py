@@ -9,6 +9,8 @@ import subprocess
 import threading
 import time
 
+from .process import until
+
 
 def _need(tool):
     if not shutil.which(tool):
@@ -194,7 +196,6 @@ class Screen:
         _need("import")
 
     def _env(self):
-        import os
         env = dict(os.environ)
         env["DISPLAY"] = self.display
         return env
@@ -233,20 +234,19 @@ class Screen:
         self.xdotool("key", "--delay", 50, *names)
         time.sleep(0.05)
 
+    def focus_title(self):
+        """The title of the window that has the X server's input focus."""
+        out = subprocess.run(["xdotool", "getwindowfocus", "getwindowname"], env=self._env(),
+                             capture_output=True, timeout=20)
+        return out.stdout.decode("latin-1").rstrip("\n") if out.returncode == 0 else None
+
     def wait_focus(self, title, timeout=20):
         """Waits, bounded, until the X server's input focus is on the window
         of that title: keys typed before it go to no window and are lost.
         Wine gives an unmanaged window the focus some time after showing it,
         later still where qemu runs the program."""
-        deadline = time.time() + timeout
-        while True:
-            out = subprocess.run(["xdotool", "getwindowfocus", "getwindowname"], env=self._env(),
-                                 capture_output=True, timeout=20)
-            if out.returncode == 0 and out.stdout.decode("latin-1").rstrip("\n") == title:
-                return
-            if time.time() > deadline:
-                raise TimeoutError("the X input focus never reached %r" % title)
-            time.sleep(0.05)
+        if not until(lambda: self.focus_title() == title, timeout):
+            raise TimeoutError("the X input focus never reached %r" % title)
 
     def key_down(self, name):
         self.xdotool("keydown", name)
