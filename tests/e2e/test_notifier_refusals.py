@@ -2,12 +2,12 @@
 or a manifest its reader refuses, hand anything but a web link to the
 browser, give up when Internet Explorer is gone, cut its own caption, vanish
 under a dark scheme, or let a huge body exhaust its memory."""
-import os
 import time
 
 import pytest
 
 from harness.browser import BrowserRecorder
+from harness.process import program_pids, until
 from harness.window_info import centre, child, inspect, screen_rect
 from notifier import COUNTER_PATH, KEY, MANIFEST_PATH, SETTINGS_ROOT, TITLE, Run, local_stamp, manifest
 
@@ -188,26 +188,11 @@ def test_a_body_over_four_mebibytes_is_no_answer(wine, server, registry):
 
 
 def notifier_pid(wine, deadline):
-    """The Linux process that runs this prefix's notifier. Wine gives it the
-    program's Windows path as its first argument; where qemu runs a 32-bit
-    program, the emulator's and Wine's loader's come before it."""
-    prefix = b"WINEPREFIX=" + wine.path.encode()
-    while time.time() < deadline:
-        for pid in filter(str.isdigit, os.listdir("/proc")):
-            try:
-                with open("/proc/%s/cmdline" % pid, "rb") as f:
-                    args = f.read().split(b"\0")
-                if args[0].endswith(b"/qemu-i386"):
-                    args = args[2:]
-                if not (args and args[0].startswith(b"Z:") and args[0].endswith(b"\\ZelmoRezuvIradNotifier.exe")):
-                    continue
-                with open("/proc/%s/environ" % pid, "rb") as f:
-                    if prefix in f.read().split(b"\0"):
-                        return pid
-            except OSError:
-                continue
-        time.sleep(0.05)
-    raise TimeoutError("the notifier's process never appeared")
+    """The Linux process that runs this prefix's notifier."""
+    pids = until(lambda: program_pids(wine.path, "ZelmoRezuvIradNotifier.exe"), timeout=deadline - time.time())
+    if not pids:
+        raise TimeoutError("the notifier's process never appeared")
+    return pids[0]
 
 
 def peak_memory_kib(pid):

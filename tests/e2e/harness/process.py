@@ -1,4 +1,6 @@
-"""Bounded waits: for a condition, and for the lines of a running program."""
+"""Bounded waits: for a condition, and for the lines of a running program;
+the Linux processes of a Windows program in a prefix."""
+import os
 import threading
 import time
 
@@ -36,3 +38,27 @@ class LineLog:
                 return True
             time.sleep(0.05)
         raise TimeoutError("no line %r within %ss; got %r" % (line, timeout, self.snapshot()))
+
+
+def program_pids(prefix_path, program):
+    """The Linux processes that run the Windows program of that file name in
+    the prefix. Wine gives a process the program's Windows path as its first
+    argument; where qemu runs a 32-bit program, the emulator's and Wine's
+    loader's come before it."""
+    mark = b"WINEPREFIX=" + prefix_path.encode()
+    tail = b"\\" + program.encode()
+    pids = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                args = f.read().split(b"\0")
+            if args[0].endswith(b"/qemu-i386"):
+                args = args[2:]
+            if not (args and args[0].lower().endswith(tail.lower())):
+                continue
+            with open("/proc/%s/environ" % pid, "rb") as f:
+                if mark in f.read().split(b"\0"):
+                    pids.append(pid)
+        except OSError:
+            continue
+    return pids
