@@ -13,6 +13,7 @@ from harness import paths  # noqa: E402
 from harness.browser import BrowserRecorder  # noqa: E402
 from harness.http_server import UpdateServer  # noqa: E402
 from harness.registry import Registry  # noqa: E402
+from harness.release import PASSWORD, VERSION, recording_tools, shared_release, shared_signer  # noqa: E402
 from harness.screen import Screen  # noqa: E402
 from harness.wine import new_prefix  # noqa: E402
 
@@ -120,3 +121,35 @@ def screen(display):
 @pytest.fixture
 def browser(wine, registry):
     return BrowserRecorder(wine, registry)
+
+
+@pytest.fixture(scope="session")
+def session_root(tmp_path_factory):
+    """A folder every worker of this test session shares."""
+    base = tmp_path_factory.getbasetemp()
+    return str(base.parent if os.environ.get("PYTEST_XDIST_WORKER") else base)
+
+
+@pytest.fixture(scope="session")
+def release(session_root):
+    """scripts/release of the commit under test, made once a session."""
+    return shared_release(session_root, "release", "--package-version", str(VERSION))
+
+
+@pytest.fixture(scope="session")
+def signer(session_root):
+    return shared_signer(session_root, PASSWORD)
+
+
+@pytest.fixture(scope="session")
+def signed(session_root, signer):
+    """A release signed with the throwaway certificate; the arguments of every
+    osslsigncode and openssl it ran are recorded."""
+    _, pfx, password = signer
+    log = os.path.join(session_root, "signing-tools.log")
+    tools = recording_tools(os.path.join(session_root, "signing-tools"), log, "osslsigncode", "openssl")
+    env = dict(os.environ, PATH=tools + ":" + os.environ["PATH"], ZELMO_SIGN_PASSWORD_FILE=password)
+    release = shared_release(session_root, "signed", "--package-version", str(VERSION), "--sign", pfx, env=env)
+    with open(log) as f:
+        release.tool_calls = f.read()
+    return release

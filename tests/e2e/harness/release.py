@@ -1,0 +1,143 @@
+"""The publisher's release command, run as a publisher runs it; a release
+made once per test session and shared by every worker; a throwaway signing
+certificate; the example installer made anew for another version."""
+import fcntl
+import hashlib
+import os
+import shutil
+import struct
+import subprocess
+
+from . import paths
+
+PROGRAM = "ZelmoRezuvIradNotifier.exe"
+NOTICES = "THIRD-PARTY-NOTICES.txt"
+INCLUDE = "zelmo-notifier.nsh"
+INSTALLER = "ZelmoRezuvIrad-example-setup.exe"
+SUMS = "SHA256SUMS"
+FILES = [PROGRAM, NOTICES, INCLUDE, INSTALLER, SUMS]
+# The version number the shared release's example installer records.
+VERSION = 1210
+# The throwaway signing certificate's.
+PASSWORD = "zelmo test pass phrase"
+
+
+def run_release(*args, checkout=paths.REPO, env=None, timeout=900):
+    """scripts/release of a checkout. Its build runs niced: it shares the
+    machine with tests that wait for windows."""
+    return subprocess.run(["nice", "-n", "10", os.path.join(checkout, "scripts", "release"), *args],
+                          cwd=checkout, env=env, capture_output=True, timeout=timeout)
+
+
+class Release:
+    def __init__(self, folder, stdout):
+        self.folder = folder
+        self.stdout = stdout
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+
+def shared_release(root, name, *args, env=None):
+    """A release made once in root, a folder every worker of the session
+    shares: the first worker makes it, the others wait and take it."""
+    folder = os.path.join(root, name)
+    log = folder + ".stdout"
+    with open(os.path.join(root, name + ".lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not os.path.exists(os.path.join(folder, SUMS)):
+            out = run_release("--out", folder, *args, env=env)
+            if out.returncode != 0:
+                raise RuntimeError("scripts/release %s failed: %s" % (" ".join(args), out.stderr.decode(errors="replace")))
+            with open(log, "wb") as f:
+                f.write(out.stdout)
+    with open(log, "rb") as f:
+        return Release(folder, f.read().decode())
+
+
+def sha256(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def pe_header(data):
+    """(machine, time stamp, optional header magic, offset of the checksum)."""
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    assert data[pe:pe + 4] == b"PE\0\0"
+    machine, = struct.unpack_from("<H", data, pe + 4)
+    stamp, = struct.unpack_from("<I", data, pe + 8)
+    magic, = struct.unpack_from("<H", data, pe + 24)
+    return machine, stamp, magic, pe + 24 + 64
+
+
+def commit_time(checkout=paths.REPO):
+    return int(subprocess.run(["git", "-C", checkout, "log", "-1", "--format=%ct", "HEAD"], capture_output=True,
+                              check=True).stdout)
+
+
+def shared_signer(root, password):
+    """A throwaway CA and a code-signing certificate it issued, in a PKCS#12
+    file, and the file that holds its password, made once in root for every
+    worker. Returns (ca.pem, the .pfx, the password file)."""
+    folder = os.path.join(root, "signer")
+    p = lambda name: os.path.join(folder, name)  # noqa: E731
+    with open(folder + ".lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not os.path.exists(p("signer.pfx")):
+            make_signer(folder, password)
+    return p("ca.pem"), p("signer.pfx"), p("password")
+
+
+def make_signer(folder, password):
+    os.makedirs(folder, exist_ok=True)
+    p = lambda name: os.path.join(folder, name)  # noqa: E731
+
+    def openssl(*args):
+        subprocess.run(["openssl", *args], check=True, capture_output=True)
+
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", p("ca.key"), "-out", p("ca.pem"),
+            "-days", "2", "-subj", "/CN=Zelmo Test CA", "-addext", "basicConstraints=critical,CA:TRUE",
+            "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", p("signer.key"), "-out", p("signer.csr"),
+            "-subj", "/CN=Zelmo Test Publisher")
+    with open(p("signer.ext"), "w") as f:
+        f.write("basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n")
+    openssl("x509", "-req", "-in", p("signer.csr"), "-CA", p("ca.pem"), "-CAkey", p("ca.key"),
+            "-CAcreateserial", "-out", p("signer.pem"), "-days", "2", "-extfile", p("signer.ext"))
+    with open(p("password"), "w") as f:
+        f.write(password + "\n")
+    openssl("pkcs12", "-export", "-in", p("signer.pem"), "-inkey", p("signer.key"), "-certfile", p("ca.pem"),
+            "-out", p("signer.pfx"), "-passout", "file:" + p("password"))
+
+
+def recording_tools(folder, log, *tools):
+    """A folder to put first on PATH where each tool named writes its
+    arguments, one per line, to log before it runs the real one."""
+    os.makedirs(folder, exist_ok=True)
+    for tool in tools:
+        real = shutil.which(tool)
+        # Written aside and renamed: another worker may be running it.
+        path = os.path.join(folder, tool)
+        with open(path + ".%d" % os.getpid(), "w") as f:
+            f.write('#!/bin/sh\nprintf "%%s\\n" "@@ %s" "$@" >> "%s"\nexec "%s" "$@"\n' % (tool, log, real))
+        os.chmod(f.name, 0o755)
+        os.replace(f.name, path)
+    return folder
+
+
+def example_installer(release, folder, version, program=None):
+    """The example installer of another version, made as a package's own
+    installer is made: makensis on the release's include and program, or on
+    the program's bytes given."""
+    os.makedirs(folder, exist_ok=True)
+    shutil.copy(release.path(INCLUDE), folder)
+    with open(os.path.join(folder, PROGRAM), "wb") as f:
+        f.write(release.read(PROGRAM) if program is None else program)
+    shutil.copy(os.path.join(paths.REPO, "packaging", "example-setup.nsi"), folder)
+    subprocess.run(["makensis", "-NOCONFIG", "-V2", "-DPACKAGE_VERSION=%d" % version, "-DOUTFILE=" + INSTALLER,
+                    os.path.join(folder, "example-setup.nsi")], check=True, capture_output=True, timeout=120)
+    return os.path.join(folder, INSTALLER)

@@ -1,0 +1,243 @@
+"""scripts/release, as a publisher runs it: what the folder holds, the same
+bytes from another clone at another time, the notices taken from the build's
+own sources, one clear line for each thing that is wrong, and signing.
+
+The release is built from the commit, not from the work tree."""
+import os
+import re
+import shutil
+import subprocess
+
+import pytest
+
+from harness import paths
+from harness.release import (FILES, INCLUDE, INSTALLER, NOTICES, PASSWORD, PROGRAM, SUMS, commit_time,
+                             pe_header, recording_tools, run_release, sha256)
+
+def stderr_lines(out):
+    return out.stderr.decode(errors="replace").splitlines()
+
+
+def test_the_release_holds_its_files_and_their_sums(release):
+    assert sorted(os.listdir(release.folder)) == sorted(FILES)
+    lines = release.read(SUMS).decode().splitlines()
+    assert [line.split("  ", 1)[1] for line in lines] == [PROGRAM, NOTICES, INCLUDE, INSTALLER]
+    for line in lines:
+        digest, name = line.split("  ", 1)
+        assert digest == sha256(release.path(name)), name
+    program = release.read(PROGRAM)
+    machine, _, magic, _ = pe_header(program)
+    assert (machine, magic) == (0x14C, 0x10B), "not a 32-bit x86 program"
+    assert b"update.zelmocodec.example\0" in program
+    # The include is the commit's.
+    committed = subprocess.run(["git", "-C", paths.REPO, "show", "HEAD:packaging/" + INCLUDE], capture_output=True,
+                               check=True).stdout
+    assert release.read(INCLUDE) == committed
+    assert [line for line in release.stdout.splitlines() if "unsigned" in line] == [
+        "release: unsigned (give --sign FILE.pfx to sign the program and the installer)"]
+
+
+def test_another_clone_at_another_path_releases_the_same_bytes(release, tmp_path):
+    clone = str(tmp_path / "elsewhere" / "another clone")
+    subprocess.run(["git", "clone", "-q", paths.REPO, clone], check=True, capture_output=True)
+    # What scripts/bootstrap unpacks there from Debian's source package.
+    shutil.copytree(os.path.join(paths.REPO, ".deps"), os.path.join(clone, ".deps"))
+    out = run_release("--out", "../release b", "--package-version", "1210", checkout=clone)
+    assert out.returncode == 0, out.stderr
+    other = os.path.join(clone, "..", "release b")
+    with open(os.path.join(other, SUMS), "rb") as f:
+        assert f.read() == release.read(SUMS)
+    for name in FILES:
+        with open(os.path.join(other, name), "rb") as f:
+            assert f.read() == release.read(name), name
+    # The one time the linker stamps is the commit's, not the clock's.
+    assert pe_header(release.read(PROGRAM))[1] == commit_time()
+
+
+def owning_package(path):
+    out = subprocess.run(["dpkg-query", "-S", os.path.realpath(path)], capture_output=True, text=True, check=True)
+    return out.stdout.split(":", 1)[0]
+
+
+def test_the_notices_name_what_is_linked_in_with_its_sources_licence(release):
+    text = release.read(NOTICES).decode("utf-8")
+    assert "\r\n" in text and "\n" not in text.replace("\r\n", "")
+    text = text.replace("\r\n", "\n")
+    pugixml = os.path.join(paths.REPO, ".deps", "pugixml")
+    with open(os.path.join(pugixml, "LICENSE.md"), encoding="utf-8") as f:
+        assert f.read().rstrip("\n") in text
+    with open(os.path.join(pugixml, "src", "pugixml.hpp"), encoding="utf-8") as f:
+        number = int(re.search(r"define PUGIXML_VERSION (\d+)", f.read()).group(1))
+    assert "1. pugixml %d.%d\n" % (number // 1000, number % 1000 // 10) in text
+    # The run-time pieces a static mingw-w64 program links, each under the
+    # Debian package that shipped it, with that package's copyright file.
+    gcc = "/usr/lib/gcc/i686-w64-mingw32"
+    crt = "/usr/i686-w64-mingw32/lib"
+    version_dir = next(d for d in sorted(os.listdir(gcc)) if d.endswith("-posix"))
+    for piece in (os.path.join(gcc, version_dir, "libstdc++.a"), os.path.join(gcc, version_dir, "libgcc.a"),
+                  os.path.join(crt, "crt2.o"), os.path.join(crt, "libmingwex.a"), os.path.join(crt, "libpthread.a")):
+        name = os.path.basename(piece)
+        assert re.search(r"\n   %s \(\d+ members?\)\n" % re.escape(name), text), name
+        package = owning_package(piece)
+        version = subprocess.run(["dpkg-query", "-W", "-f=${Version}", package], capture_output=True, text=True,
+                                 check=True).stdout
+        assert "%s %s (Debian package)" % (package, version) in text
+        with open(os.path.realpath("/usr/share/doc/%s/copyright" % package), encoding="utf-8") as f:
+            assert f.read().rstrip("\n") in text, package
+    # Each piece says why it is there.
+    for block in re.findall(r"\n   (lib\S+\.a \(\d+ members?\)\n(?:     .*\n)+)", text):
+        assert "     Needed by " in block, block
+    assert "/tmp" not in text and "zelmo-release" not in text and paths.REPO not in text
+
+
+BAD_CALLS = [
+    (["--package-version", "12a"], "--package-version takes"),
+    (["--package-version", "007"], "--package-version takes"),
+    (["--package-version", "2147483648"], "--package-version takes"),
+    (["--host", "two words.example"], "--host takes a host name"),
+    (["--host", 'x";rm -rf /;"'], "--host takes a host name"),
+    (["--host"], "--host needs a value"),
+    (["--frobnicate"], "unknown argument: --frobnicate"),
+    (["--timestamp", "http://127.0.0.1:9/"], "--timestamp needs --sign"),
+    (["--sign", "/no/such/signer.pfx"], "cannot read /no/such/signer.pfx"),
+    (["--sign", __file__], "--sign needs ZELMO_SIGN_PASSWORD_FILE"),
+]
+
+
+@pytest.mark.parametrize("args, says", BAD_CALLS, ids=[" ".join(a) for a, _ in BAD_CALLS])
+def test_a_bad_call_is_one_line_and_leaves_no_folder(tmp_path, args, says):
+    env = dict(os.environ, TMPDIR=str(tmp_path))
+    env.pop("ZELMO_SIGN_PASSWORD_FILE", None)
+    out = run_release("--out", str(tmp_path / "dist"), *args, env=env)
+    assert out.returncode != 0
+    lines = stderr_lines(out)
+    assert len(lines) == 1 and lines[0].startswith("release: ") and says in lines[0], lines
+    assert os.listdir(tmp_path) == []
+
+
+def earlier_release(folder):
+    """A folder that holds an earlier release: a failed run leaves it so."""
+    os.makedirs(folder)
+    for name in FILES:
+        with open(os.path.join(folder, name), "w") as f:
+            f.write("earlier " + name)
+    return {name: open(os.path.join(folder, name)).read() for name in FILES}
+
+
+def test_a_folder_with_other_files_is_refused_untouched(tmp_path):
+    folder = tmp_path / "dist"
+    folder.mkdir()
+    (folder / "notes.txt").write_text("mine")
+    out = run_release("--out", str(folder))
+    assert out.returncode != 0
+    assert stderr_lines(out) == [
+        "release: %s holds notes.txt, which is no release file: give an empty or new folder" % folder]
+    assert os.listdir(folder) == ["notes.txt"] and (folder / "notes.txt").read_text() == "mine"
+
+
+def path_without(tool, folder):
+    """A PATH on which every program of /usr/bin is found but tool."""
+    os.makedirs(folder)
+    for name in os.listdir("/usr/bin"):
+        if name != tool:
+            os.symlink(os.path.join("/usr/bin", name), os.path.join(folder, name))
+    return folder
+
+
+def test_a_missing_tool_is_named_with_what_installs_it(tmp_path):
+    env = dict(os.environ, PATH=path_without("makensis", str(tmp_path / "bin")))
+    out = run_release("--out", str(tmp_path / "dist"), env=env)
+    assert out.returncode != 0
+    assert stderr_lines(out) == ["release: makensis is missing: run scripts/bootstrap"]
+    assert not (tmp_path / "dist").exists()
+
+
+def test_a_failed_step_says_which_and_leaves_the_earlier_release(tmp_path):
+    dist = str(tmp_path / "dist")
+    before = earlier_release(dist)
+    bin_dir = tmp_path / "bin"
+    bin_dir.mkdir()
+    (bin_dir / "cmake").write_text("#!/bin/sh\necho 'CMake Error: no compiler today' >&2\nexit 1\n")
+    (bin_dir / "cmake").chmod(0o755)
+    work = tmp_path / "tmp"
+    work.mkdir()
+    env = dict(os.environ, PATH="%s:%s" % (bin_dir, os.environ["PATH"]), TMPDIR=str(work))
+    out = run_release("--out", dist, env=env)
+    assert out.returncode != 0
+    lines = stderr_lines(out)
+    assert lines[0] == "release: configuring the 32-bit build failed:"
+    assert "CMake Error: no compiler today" in out.stderr.decode()
+    assert {name: open(os.path.join(dist, name)).read() for name in os.listdir(dist)} == before
+    # Neither the build tree nor a half-made folder is left.
+    assert os.listdir(work) == [] and sorted(os.listdir(tmp_path)) == ["bin", "dist", "tmp"]
+
+
+def verify(ca, path):
+    return subprocess.run(["osslsigncode", "verify", "-CAfile", ca, "-in", path], capture_output=True, timeout=60)
+
+
+def test_a_signed_release_verifies_against_its_ca_until_a_byte_changes(signed, signer, tmp_path):
+    ca = signer[0]
+    for name in (PROGRAM, INSTALLER):
+        assert verify(ca, signed.path(name)).returncode == 0, name
+        changed = bytearray(signed.read(name))
+        changed[len(changed) // 3] ^= 0x01
+        (tmp_path / name).write_bytes(bytes(changed))
+        assert verify(ca, str(tmp_path / name)).returncode != 0, name
+    for line in signed.read(SUMS).decode().splitlines():
+        digest, name = line.split("  ", 1)
+        assert digest == sha256(signed.path(name))
+    assert "unsigned" not in signed.stdout
+
+
+def test_the_signed_program_without_its_signature_is_the_unsigned_one(signed, release, tmp_path):
+    stripped = str(tmp_path / "stripped.exe")
+    subprocess.run(["osslsigncode", "remove-signature", "-in", signed.path(PROGRAM), "-out", stripped],
+                   check=True, capture_output=True, timeout=60)
+    with open(stripped, "rb") as f:
+        got = bytearray(f.read())
+    want = bytearray(release.read(PROGRAM))
+    assert len(got) == len(want)
+    # Signing fills in the header's checksum; the rest is the build's own.
+    at = pe_header(bytes(want))[3]
+    got[at:at + 4] = want[at:at + 4] = b"\0\0\0\0"
+    assert got == want
+
+
+def test_the_password_reaches_no_command_line_and_no_output(signed):
+    calls = signed.tool_calls
+    # The password file was checked, then the program and the installer signed.
+    assert calls.count("@@ osslsigncode\nsign\n") == 2 and "@@ openssl\npkcs12\n" in calls
+    assert "-readpass" in calls
+    for seen in (calls, signed.stdout):
+        assert PASSWORD not in seen and "pass phrase" not in seen
+
+
+def test_a_wrong_password_is_one_line_and_signs_nothing(signer, tmp_path):
+    _, pfx, _ = signer
+    wrong = tmp_path / "wrong"
+    wrong.write_text("not the pass phrase\n")
+    dist = tmp_path / "dist"
+    out = run_release("--out", str(dist), "--sign", pfx, env=dict(os.environ, ZELMO_SIGN_PASSWORD_FILE=str(wrong)))
+    assert out.returncode != 0
+    assert stderr_lines(out) == ["release: cannot open %s with the password in ZELMO_SIGN_PASSWORD_FILE" % pfx]
+    assert "not the pass phrase" not in out.stdout.decode() + out.stderr.decode()
+    assert not dist.exists() and sorted(os.listdir(tmp_path)) == ["wrong"]
+
+
+def test_a_timestamp_server_is_asked_and_its_failure_leaves_the_earlier_release(signer, tmp_path):
+    """No time-stamping authority answers here: the URL is one on loopback
+    that refuses, so the signing step fails after the build."""
+    _, pfx, password = signer
+    dist = str(tmp_path / "dist")
+    before = earlier_release(dist)
+    log = str(tmp_path / "tools.log")
+    tools = recording_tools(str(tmp_path / "tools"), log, "osslsigncode")
+    env = dict(os.environ, PATH=tools + ":" + os.environ["PATH"], ZELMO_SIGN_PASSWORD_FILE=password)
+    out = run_release("--out", dist, "--sign", pfx, "--timestamp", "http://127.0.0.1:9/", env=env)
+    assert out.returncode != 0
+    assert stderr_lines(out)[0] == "release: signing %s failed:" % PROGRAM
+    with open(log) as f:
+        assert "\n-ts\nhttp://127.0.0.1:9/\n" in f.read()
+    assert {name: open(os.path.join(dist, name)).read() for name in os.listdir(dist)} == before
+    assert sorted(os.listdir(tmp_path)) == ["dist", "tools", "tools.log"]

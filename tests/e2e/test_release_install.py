@@ -1,0 +1,223 @@
+"""The release's example installer under Wine, as a package's 32-bit
+installer runs on 64-bit Windows: a silent install puts the notifier where
+it starts at logon and records the version installed, an upgrade keeps the
+user's day and deferral, and a silent uninstall leaves the program folders
+and the 32-bit Software tree as they were.
+
+The installer and the program are the release's, whichever build the other
+tests drive."""
+import os
+
+import pytest
+
+from harness.process import program_pids, until
+from harness.release import INSTALLER, PROGRAM, VERSION, example_installer
+from harness.window_info import inspect
+from notifier import COUNTER_PATH, KEY, KEY_PATH, MANIFEST_PATH, TITLE, local_stamp, manifest
+
+pytestmark = pytest.mark.own_prefix
+
+FOLDER = ("Program Files (x86)", "Zelmo RezuvIrad")
+INSTALLED = "C:\\" + "\\".join(FOLDER) + "\\" + PROGRAM
+RUN_KEY = r"Software\Microsoft\Windows\CurrentVersion\Run"
+RUN_VALUE = "ZelmoRezuvIradNotifier"
+UNINSTALL_KEY = r"HKLM32\Software\Microsoft\Windows\CurrentVersion\Uninstall\ZelmoRezuvIrad"
+
+
+def install(wine, installer):
+    out = wine.run(installer, "/S", timeout=120)
+    assert out.returncode == 0, out
+
+
+def installed(wine, *name):
+    return wine.drive_c(*FOLDER, *name)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def uninstall(wine, registry):
+    """The uninstaller named in Add/Remove Programs, silent. It runs from a
+    copy of itself and returns at once: wait for that copy to end."""
+    quiet = registry.get_text(UNINSTALL_KEY, "QuietUninstallString").decode()
+    program, switch = quiet.rsplit(" ", 1)
+    assert program == '"%s"' % ("C:\\" + "\\".join(FOLDER) + "\\uninstall.exe") and switch == "/S"
+    out = wine.run(installed(wine, "uninstall.exe"), "/S", timeout=120)
+    assert out.returncode == 0, out
+    assert until(lambda: not registry.exists(UNINSTALL_KEY), timeout=60), "the uninstaller never ran"
+    assert until(lambda: not program_pids(wine.path, "Un.exe"), timeout=60), "the uninstaller did not end"
+
+
+def restart(wine):
+    """A restart: the session ends, and Wine's wineboot -r does what Windows
+    does at boot, the renames and deletes left for it among them."""
+    wine.end_session()
+    out = wine.run(wine.drive_c("windows", "system32", "wineboot.exe"), "-r", timeout=120)
+    assert out.returncode == 0, out
+
+
+def running_notifier(wine, server):
+    """The installed notifier, its window up: it holds its file."""
+    server.answer(MANIFEST_PATH, manifest(version=VERSION + 1))
+    wine.start(INSTALLED, clock=True)
+    window = inspect(wine, TITLE, wait_visible=60)
+    assert window["found"] and window["visible"], window
+    assert program_pids(wine.path, PROGRAM)
+
+
+def test_a_silent_install_puts_everything_in_place(wine, registry, release):
+    install(wine, release.path(INSTALLER))
+    assert read(installed(wine, PROGRAM)) == release.read(PROGRAM)
+    assert sorted(os.listdir(installed(wine))) == [PROGRAM, "uninstall.exe"]
+    # A 32-bit installer's Run value: the 32-bit view only, the path quoted.
+    assert registry.get_text("HKLM32\\" + RUN_KEY, RUN_VALUE) == b'"%s"' % INSTALLED.encode()
+    assert registry.get_text("HKLM64\\" + RUN_KEY, RUN_VALUE) is None
+    assert registry.get_text(KEY, "version") == str(VERSION).encode()
+    assert registry.get_text(KEY, "today") is None and registry.get_text(KEY, "later") is None
+    assert not registry.exists("HKLM64\\" + KEY_PATH)
+    entry = {name: registry.get_text(UNINSTALL_KEY, name) for name in
+             ("DisplayName", "DisplayVersion", "Publisher", "UninstallString", "QuietUninstallString")}
+    folder = "C:\\" + "\\".join(FOLDER)
+    assert entry == {
+        "DisplayName": b"Zelmo RezuvIrad",
+        "DisplayVersion": str(VERSION).encode(),
+        "Publisher": b"ririradoz",
+        "UninstallString": b'"%s\\uninstall.exe"' % folder.encode(),
+        "QuietUninstallString": b'"%s\\uninstall.exe" /S' % folder.encode(),
+    }
+
+
+def logon(wine):
+    wine.end_session()
+    wine.start_session()
+
+
+def test_at_logon_the_installed_notifier_offers_only_a_newer_version(wine, server, registry, release):
+    install(wine, release.path(INSTALLER))
+
+    # The version just installed: nothing to offer, the day still counted.
+    server.answer(MANIFEST_PATH, manifest(version=VERSION))
+    logon(wine)
+    assert until(lambda: server.requests_for(COUNTER_PATH), timeout=90), "the notifier never ran at logon"
+    # A shown window would keep it running.
+    assert until(lambda: not program_pids(wine.path, PROGRAM), timeout=60), "the notifier showed or hung"
+    assert not inspect(wine, TITLE)["found"]
+    assert len(server.requests_for(MANIFEST_PATH)) == 1
+    assert registry.get_text(KEY, "today") == local_stamp()
+
+    # A newer one is offered.
+    server.answer(MANIFEST_PATH, manifest(version=VERSION + 1))
+    logon(wine)
+    window = inspect(wine, TITLE, wait_visible=60)
+    assert window["found"] and window["visible"], window
+    assert len(server.requests_for(MANIFEST_PATH)) == 2
+    assert len(server.requests_for(COUNTER_PATH)) == 1
+
+
+def test_an_upgrade_replaces_the_program_and_keeps_the_day_and_the_deferral(wine, registry, release, tmp_path):
+    install(wine, release.path(INSTALLER))
+    registry.set_text(KEY, "today", b"20261201")
+    registry.set_text(KEY, "later", b"20261224")
+    # What an earlier release installed.
+    with open(installed(wine, PROGRAM), "wb") as f:
+        f.write(b"MZ an earlier notifier")
+
+    install(wine, example_installer(release, str(tmp_path / "1300"), 1300))
+    assert read(installed(wine, PROGRAM)) == release.read(PROGRAM)
+    assert sorted(os.listdir(installed(wine))) == [PROGRAM, "uninstall.exe"]
+    assert registry.get_text(KEY, "version") == b"1300"
+    assert registry.get_text(KEY, "today") == b"20261201"
+    assert registry.get_text(KEY, "later") == b"20261224"
+    assert registry.get_text(UNINSTALL_KEY, "DisplayVersion") == b"1300"
+    assert registry.get_text("HKLM32\\" + RUN_KEY, RUN_VALUE) == b'"%s"' % INSTALLED.encode()
+
+
+def snapshot(wine, tmp_path, name):
+    """The 32-bit Software tree and the program folders, as text."""
+    export = str(tmp_path / (name + ".reg"))
+    out = wine.reg("export", r"HKLM\Software", wine.windows_path(export), "/reg:32", "/y")
+    assert out.returncode == 0, out
+    with open(export, "rb") as f:
+        tree = f.read().decode("utf-16")
+    files = []
+    for top in ("Program Files", "Program Files (x86)"):
+        for folder, dirs, names in os.walk(wine.drive_c(top)):
+            files += [os.path.relpath(os.path.join(folder, n), wine.drive_c()) for n in dirs + names]
+    return tree, sorted(files)
+
+
+OTHERS_KEY = r"HKLM32\software\ririradoz\zelmocodec"
+
+
+@pytest.mark.parametrize("package_keeps_its_own", [False, True], ids=["alone", "beside the package's own"])
+def test_a_silent_uninstall_leaves_the_prefix_as_it_was(wine, registry, release, tmp_path, package_keeps_its_own):
+    if package_keeps_its_own:
+        # The package keeps a value of its own above the notifier's key and a
+        # file of its own in the folder, before and after.
+        registry.set_text(OTHERS_KEY, "codec", b"12.1")
+        os.makedirs(installed(wine))
+        with open(installed(wine, "codec.ax"), "wb") as f:
+            f.write(b"the package's own")
+    before = snapshot(wine, tmp_path, "before")
+
+    install(wine, release.path(INSTALLER))
+    # The notifier's answers, as a user leaves them.
+    registry.set_text(KEY, "today", local_stamp())
+    registry.set_text(KEY, "later", b"20261224")
+    assert snapshot(wine, tmp_path, "installed") != before
+
+    uninstall(wine, registry)
+    assert not os.path.exists(installed(wine, PROGRAM))
+    after = snapshot(wine, tmp_path, "after")
+    assert after[1] == before[1]
+    assert after[0] == before[0]
+    if package_keeps_its_own:
+        assert registry.get_text(OTHERS_KEY, "codec") == b"12.1"
+        assert read(installed(wine, "codec.ax")) == b"the package's own"
+    else:
+        assert not registry.exists(r"HKLM32\software\ririradoz")
+        assert not os.path.exists(installed(wine))
+
+
+def test_an_upgrade_while_the_notifier_runs_takes_its_place_at_the_next_restart(wine, server, registry, release,
+                                                                                 tmp_path):
+    install(wine, release.path(INSTALLER))
+    newer = release.read(PROGRAM) + b"a newer build"
+    upgrade = example_installer(release, str(tmp_path / "1300"), 1300, program=newer)
+    running_notifier(wine, server)
+
+    install(wine, upgrade)
+    # Windows keeps a running program's file: the new one waits beside it.
+    assert read(installed(wine, PROGRAM)) == release.read(PROGRAM)
+    assert read(installed(wine, PROGRAM + ".new")) == newer
+    assert registry.get_text(KEY, "version") == b"1300"
+
+    restart(wine)
+    assert read(installed(wine, PROGRAM)) == newer
+    assert sorted(os.listdir(installed(wine))) == [PROGRAM, "uninstall.exe"]
+
+
+def test_an_uninstall_while_the_notifier_runs_ends_at_the_next_restart(wine, server, registry, release, tmp_path):
+    # What a restart itself changes is in both pictures.
+    restart(wine)
+    before = snapshot(wine, tmp_path, "before")
+    install(wine, release.path(INSTALLER))
+    running_notifier(wine, server)
+
+    uninstall(wine, registry)
+    assert os.path.exists(installed(wine, PROGRAM)), "a running program's file was deleted"
+    assert registry.get_text("HKLM32\\" + RUN_KEY, RUN_VALUE) is None
+    assert not registry.exists(r"HKLM32\software\ririradoz")
+
+    restart(wine)
+    after = snapshot(wine, tmp_path, "after")
+    assert after[1] == before[1]
+    assert after[0] == before[0]
+
+
+def test_the_signed_installer_installs_the_signed_program(wine, signed):
+    install(wine, signed.path(INSTALLER))
+    # Signed before it was packed: the installed copy carries the signature.
+    assert read(installed(wine, PROGRAM)) == signed.read(PROGRAM)
