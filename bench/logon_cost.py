@@ -25,6 +25,7 @@ Figures:
   http    HttpGetText on 1, 2 and 4 MiB bodies against a bare read loop
 """
 import argparse
+import atexit
 import json
 import os
 import statistics
@@ -41,7 +42,7 @@ from harness import paths  # noqa: E402
 from harness.http_server import UpdateServer  # noqa: E402
 from harness.registry import Registry  # noqa: E402
 from harness.screen import MapWatch  # noqa: E402
-from harness.wine import new_prefix  # noqa: E402
+from harness.wine import keep_warm, new_prefix, shutdown  # noqa: E402
 from notifier import KEY, MANIFEST_PATH, TITLE, manifest  # noqa: E402
 
 WINE64 = "/usr/lib/wine/wine64"
@@ -335,6 +336,10 @@ def main():
         exe, *words = command.split()
         programs[name] = (os.path.abspath(exe), words)
 
+    # The Xvfb and the wineserver stay up from one run to the next, and end
+    # with the benchmark unless its caller keeps them.
+    if keep_warm():
+        atexit.register(shutdown)
     where = machine()
     print("machine: %s" % where, file=sys.stderr)
     rows = []

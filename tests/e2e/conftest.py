@@ -14,7 +14,7 @@ from harness.browser import BrowserRecorder  # noqa: E402
 from harness.http_server import UpdateServer  # noqa: E402
 from harness.registry import Registry  # noqa: E402
 from harness.screen import Screen  # noqa: E402
-from harness.wine import new_prefix  # noqa: E402
+from harness.wine import keep_warm, new_prefix, shutdown  # noqa: E402
 
 
 def pytest_configure(config):
@@ -25,6 +25,14 @@ def pytest_configure(config):
     config.addinivalue_line("markers", "own_prefix: the test changes what a reset cannot put back")
     config.addinivalue_line("markers", "both_builds: scripts/test runs it on the x64 build too, as what it "
                             "covers takes other paths there; every test runs on the 32-bit program")
+    # Wine stays warm for the whole run; the run that asked for it first (not
+    # an xdist worker, which inherits it) ends it.
+    config.ends_wine = keep_warm() and not hasattr(config, "workerinput")
+
+
+def pytest_unconfigure(config):
+    if getattr(config, "ends_wine", False):
+        shutdown()
 
 
 @pytest.fixture(scope="session")

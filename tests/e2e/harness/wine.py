@@ -221,6 +221,21 @@ class WinePrefix:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
+def keep_warm():
+    """Keeps the wineservers and the Xvfbs of wine-run up between its runs,
+    for this process and what it starts. True when no caller kept them
+    already: this process then ends them with shutdown()."""
+    if os.environ.get("ZELMO_WINE_WARM") == "1":
+        return False
+    os.environ["ZELMO_WINE_WARM"] = "1"
+    return True
+
+
+def shutdown():
+    """Ends every wineserver and Xvfb of wine-run."""
+    subprocess.run([paths.WINE_RUN, "--shutdown"], stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+
+
 def new_prefix(display, tz="UTC", locale="C.UTF-8"):
     base = os.path.join(paths.BUILD, "wine")
     os.makedirs(base, exist_ok=True)
