@@ -18,7 +18,8 @@ from harness.wine import keep_warm, new_prefix, shutdown  # noqa: E402
 
 
 def pytest_configure(config):
-    config.addinivalue_line("markers", "tz(name): the TZ the test's Wine runs under (default UTC)")
+    config.addinivalue_line("markers", "tz(name): the TZ the test's Wine runs under (default: a fixed "
+                            "zone where it is about noon when the test starts)")
     config.addinivalue_line("markers", "locale(name): the locale the test's Wine runs under (default C.UTF-8)")
     config.addinivalue_line("markers", "shared_prefix(*keys): the module's tests share one prefix; between "
                             "tests the registry keys given are deleted and what helpers changed is put back")
@@ -90,7 +91,7 @@ def wine(request, display):
     else:
         tz = request.node.get_closest_marker("tz")
         locale = request.node.get_closest_marker("locale")
-        prefix = new_prefix(display, tz=tz.args[0] if tz else "UTC", locale=locale.args[0] if locale else "C.UTF-8")
+        prefix = new_prefix(display, tz=tz.args[0] if tz else None, locale=locale.args[0] if locale else "C.UTF-8")
     yield prefix
     try:
         # A notifier that ended by itself ended well: a crash fails its test.
