@@ -3,7 +3,7 @@
 Wine, each figure a ratio against its baseline measured in the same run.
 
     bench/logon_cost.py [--runs 25] [--cpu-runs 3] [--http-runs 25]
-                        [--only quiet,window,cpu,size,http]
+                        [--only quiet,window,cpu,size,http] [--first-run]
                         [--program NAME=EXE [WORD...]] [--json FILE]
 
 Needs the windows preset built (the notifier, bench/bare_notifier.exe,
@@ -23,8 +23,12 @@ Figures:
   cpu     CPU ticks while the shown window waits 10 s
   size    the exe files, x64 and x86
   http    HttpGetText on 1, 2 and 4 MiB bodies against a bare read loop
+
+--first-run plants a past "today" before every run: the notifier then also
+sends the day's counter request, as at the first logon of a day.
 """
 import argparse
+import atexit
 import json
 import os
 import statistics
@@ -41,8 +45,8 @@ from harness import paths  # noqa: E402
 from harness.http_server import UpdateServer  # noqa: E402
 from harness.registry import Registry  # noqa: E402
 from harness.screen import MapWatch  # noqa: E402
-from harness.wine import new_prefix  # noqa: E402
-from notifier import KEY, MANIFEST_PATH, TITLE, manifest  # noqa: E402
+from harness.wine import keep_warm, new_prefix, shutdown  # noqa: E402
+from notifier import COUNTER_PATH, KEY, MANIFEST_PATH, TITLE, manifest  # noqa: E402
 
 WINE64 = "/usr/lib/wine/wine64"
 # What scripts/wine-run sets for every program it starts.
@@ -80,8 +84,9 @@ def cpu_ticks(pid):
 
 
 class Bench:
-    def __init__(self, programs):
+    def __init__(self, programs, first_run=False):
         self.programs = programs
+        self.first_run = first_run
         out = subprocess.run(paths.wine_run("--display"), capture_output=True, timeout=60, check=True)
         self.display = out.stdout.decode().strip()
         self.wine = new_prefix(self.display)
@@ -91,7 +96,8 @@ class Bench:
         self.watcher = MapWatch(self.display)
         self.env = self.wine.env(dict(WINE_ENV, WINEPREFIX=self.wine.path))
         self.offer(window=False)
-        # "today" lies ahead: no counter request, so every run makes one GET.
+        # "today" lies ahead: no counter request, so every run makes one GET
+        # (unless first_run plants a past one before each run).
         plant_settings(self.registry, today="99991231", version=str(ANSWERED))
         self.check_settings_are_seen()
 
@@ -106,6 +112,8 @@ class Bench:
 
     def start(self, name, extra=()):
         exe, words = self.programs[name]
+        if self.first_run:
+            plant_settings(self.registry, today="20000101")
         self.watcher.drain()
         started = time.perf_counter()
         proc = subprocess.Popen([WINE64, self.wine.windows_path(exe), *words, *extra], env=self.env,
@@ -164,13 +172,15 @@ class Bench:
 
     def check_settings_are_seen(self):
         """One quiet and one shown run of the notifier: each makes exactly one
-        request, or the settings were planted where it does not read them."""
+        request (two with first_run), or the settings were planted where it
+        does not read them."""
+        expected = ["/" + MANIFEST_PATH] + (["/" + COUNTER_PATH] if self.first_run else [])
         for window in (False, True):
             self.offer(window)
             before = len(self.server.requests)
             self.shown("notifier") if window else self.quiet("notifier")
             asked = [r.path for r in self.server.requests[before:]]
-            if asked != ["/" + MANIFEST_PATH]:
+            if asked != expected:
                 raise RuntimeError("the notifier asked for %s: it does not see the planted settings "
                                    "(registry view?)" % asked)
 
@@ -321,6 +331,8 @@ def main():
     parser.add_argument("--program", action="append", default=[], metavar="NAME=EXE [WORD...]",
                         help="one more program measured beside the notifier, e.g. "
                              "'bare+comctl32=build/bin/bare_notifier.exe comctl32'")
+    parser.add_argument("--first-run", action="store_true",
+                        help="a past \"today\" before every run: the notifier sends the counter request too")
     parser.add_argument("--json", help="also write the figures to this file")
     args = parser.parse_args()
     only = set(args.only.split(","))
@@ -335,11 +347,15 @@ def main():
         exe, *words = command.split()
         programs[name] = (os.path.abspath(exe), words)
 
+    # The Xvfb and the wineserver stay up from one run to the next, and end
+    # with the benchmark unless its caller keeps them.
+    if keep_warm():
+        atexit.register(shutdown)
     where = machine()
     print("machine: %s" % where, file=sys.stderr)
     rows = []
     if only & {"quiet", "window", "cpu", "http"}:
-        bench = Bench(programs)
+        bench = Bench(programs, first_run=args.first_run)
         try:
             if "quiet" in only:
                 bench.offer(window=False)

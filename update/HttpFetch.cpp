@@ -32,6 +32,7 @@ private:
 // Declared in opening order, they close request, connection, internet.
 using InternetHandle = ScopedHandle<InternetCloseHandle>;
 using ThreadHandle = ScopedHandle<CloseHandle>;
+using EventHandle = ScopedHandle<CloseHandle>;
 
 // Windows hands the time-outs of the internet handle down to the request it
 // opens; Wine reads them only from the request itself. Both get them.
@@ -100,7 +101,7 @@ CString FetchText(const CString& host, const CString& path, const HttpLimits& li
     return ReadBodyText(body);
 }
 
-// One fetch handed to a worker thread. The caller may stop waiting while the
+// One fetch handed to the worker. The caller may stop waiting while the
 // worker is still inside WinINet, so whichever of the two lets go last frees it.
 struct Transfer {
     CString host;
@@ -125,13 +126,61 @@ private:
     Transfer* m_transfer;
 };
 
-DWORD WINAPI RunTransfer(void* parameter)
-{
-    Transfer* transfer = static_cast<Transfer*>(parameter);
-    TransferHold hold(transfer);
-    transfer->body = FetchText(transfer->host, transfer->path, transfer->limits);
-    return 0;
-}
+// The thread that runs the fetches of a run one after another, and waits
+// between them. Under Wine a thread costs about a megabyte of stack pages as
+// it starts, whatever its size, and more pages as it ends: so the manifest and
+// the counter request share one, and it ends with the process, after the
+// window. It is never freed, as a fetch left behind may still be using it.
+class FetchWorker {
+public:
+    // A worker waiting for its first fetch; nullptr when the system gives
+    // no thread.
+    static FetchWorker* Start()
+    {
+        FetchWorker* worker = new FetchWorker;
+        // Nobody waits for the thread itself: its handle goes at once.
+        ThreadHandle thread(worker->m_handed && worker->m_done
+                                ? CreateThread(nullptr, 0, Main, worker, 0, nullptr)
+                                : nullptr);
+        if (!thread) {
+            delete worker;
+            return nullptr;
+        }
+        return worker;
+    }
+
+    // Hands the transfer over; whether its body was written within the wait.
+    bool Fetch(Transfer* transfer, DWORD waitMs)
+    {
+        m_transfer = transfer;
+        SetEvent(m_handed.get());
+        return WaitForSingleObject(m_done.get(), waitMs) == WAIT_OBJECT_0;
+    }
+
+private:
+    FetchWorker()
+        : m_handed(CreateEventA(nullptr, FALSE, FALSE, nullptr)), m_done(CreateEventA(nullptr, FALSE, FALSE, nullptr))
+    {
+    }
+
+    static DWORD WINAPI Main(void* parameter)
+    {
+        FetchWorker* self = static_cast<FetchWorker*>(parameter);
+        while (WaitForSingleObject(self->m_handed.get(), INFINITE) == WAIT_OBJECT_0) {
+            Transfer* transfer = self->m_transfer;
+            {
+                TransferHold hold(transfer);
+                transfer->body = FetchText(transfer->host, transfer->path, transfer->limits);
+            }
+            SetEvent(self->m_done.get());
+        }
+        return 0;
+    }
+
+    EventHandle m_handed;  // m_transfer holds a fetch to run
+    EventHandle m_done;    // its body is written
+    Transfer* m_transfer = nullptr;
+};
 
 }  // namespace
 
@@ -139,18 +188,22 @@ CString HttpGetText(CString host, CString path, const HttpLimits& limits)
 {
     // A server that trickles its response headers holds HttpSendRequestA for
     // as long as it likes, and closing the request handle from another thread
-    // does not end that call under Wine. So the fetch runs on a thread of its
-    // own and the caller stops waiting when its time is up; a worker left
-    // behind holds nothing the run needs and ends with the process.
+    // does not end that call under Wine. So the fetch runs on a worker thread
+    // and the caller stops waiting when its time is up; a worker left behind
+    // holds nothing the run needs and ends with the process. The next fetch
+    // gets the worker whose last fetch ended in time, or a new one.
+    static FetchWorker* idle = nullptr;
+    FetchWorker* worker = idle ? idle : FetchWorker::Start();
+    idle = nullptr;
     Transfer* transfer = new Transfer{host, path, limits, CString()};
     TransferHold hold(transfer);
-    ThreadHandle worker(CreateThread(nullptr, 0, RunTransfer, transfer, 0, nullptr));
     if (!worker) {
-        TransferHold forTheWorker(transfer);  // it never started
+        TransferHold forTheWorker(transfer);  // no worker will take it
         return CString();
     }
     // As long as the read loop itself may take: its limit and one more wait.
-    if (WaitForSingleObject(worker.get(), limits.transferMs + limits.receiveMs) != WAIT_OBJECT_0)
+    if (!worker->Fetch(transfer, limits.transferMs + limits.receiveMs))
         return CString();
+    idle = worker;
     return std::move(transfer->body);
 }

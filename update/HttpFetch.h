@@ -21,5 +21,5 @@ constexpr HttpLimits kHttpLimits = {30000, 30000, 30000, 60000};
 // is larger than any manifest (over 4 MiB) or the transfer outlasted its
 // limit. Whatever the server does, it returns within the transfer limit plus
 // one receive time-out. The status code is not looked at: callers judge the
-// body by its content.
+// body by its content. One thread at a time may call it.
 CString HttpGetText(CString host, CString path, const HttpLimits& limits = kHttpLimits);

@@ -15,17 +15,26 @@ from harness.http_server import UpdateServer  # noqa: E402
 from harness.registry import Registry  # noqa: E402
 from harness.release import PASSWORD, VERSION, recording_tools, shared_release, shared_signer  # noqa: E402
 from harness.screen import Screen  # noqa: E402
-from harness.wine import new_prefix  # noqa: E402
+from harness.wine import keep_warm, new_prefix, shutdown  # noqa: E402
 
 
 def pytest_configure(config):
-    config.addinivalue_line("markers", "tz(name): the TZ the test's Wine runs under (default UTC)")
+    config.addinivalue_line("markers", "tz(name): the TZ the test's Wine runs under (default: a fixed "
+                            "zone where it is about noon when the test starts)")
     config.addinivalue_line("markers", "locale(name): the locale the test's Wine runs under (default C.UTF-8)")
     config.addinivalue_line("markers", "shared_prefix(*keys): the module's tests share one prefix; between "
                             "tests the registry keys given are deleted and what helpers changed is put back")
     config.addinivalue_line("markers", "own_prefix: the test changes what a reset cannot put back")
     config.addinivalue_line("markers", "both_builds: scripts/test runs it on the x64 build too, as what it "
                             "covers takes other paths there; every test runs on the 32-bit program")
+    # Wine stays warm for the whole run; the run that asked for it first (not
+    # an xdist worker, which inherits it) ends it.
+    config.ends_wine = keep_warm() and not hasattr(config, "workerinput")
+
+
+def pytest_unconfigure(config):
+    if getattr(config, "ends_wine", False):
+        shutdown()
 
 
 @pytest.fixture(scope="session")
@@ -83,7 +92,7 @@ def wine(request, display):
     else:
         tz = request.node.get_closest_marker("tz")
         locale = request.node.get_closest_marker("locale")
-        prefix = new_prefix(display, tz=tz.args[0] if tz else "UTC", locale=locale.args[0] if locale else "C.UTF-8")
+        prefix = new_prefix(display, tz=tz.args[0] if tz else None, locale=locale.args[0] if locale else "C.UTF-8")
     yield prefix
     try:
         # A notifier that ended by itself ended well: a crash fails its test.

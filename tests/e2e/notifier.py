@@ -1,7 +1,7 @@
 """Running the notifier itself: its server, its settings, its window."""
 import time
 
-from harness import paths
+from harness import clock, paths
 from harness.window_info import inspect
 from harness.process import LineLog
 
@@ -22,9 +22,9 @@ def manifest(version=1210, display=b"Codec Pack 12.1", sites=((b"Main", b"http:/
             b"</INT><DISPLAY>" + display + b"</DISPLAY></VERSION><SITE>" + urls + b"</SITE></ORDER>")
 
 
-def local_stamp(offset_days=0):
-    """Today's stamp under the tests' TZ (UTC), offset by whole days."""
-    return time.strftime("%Y%m%d", time.gmtime(time.time() + offset_days * 86400)).encode()
+def local_stamp(wine, offset_days=0):
+    """Today's stamp in the time zone of the test's Wine, offset by whole days."""
+    return clock.stamp(wine.tz, offset_days)
 
 
 class Run:

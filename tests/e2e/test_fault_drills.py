@@ -47,7 +47,7 @@ def test_twenty_starts_at_once_make_one_check(wine, server, registry):
     close_window(wine)
     assert winner.ended() == 0
     assert paths_requested(server) == [MANIFEST_PATH, COUNTER_PATH]
-    assert registry.get_text(KEY, "today") == local_stamp()
+    assert registry.get_text(KEY, "today") == local_stamp(wine)
     assert registry.get(KEY, "later") is None and registry.get(KEY, "version") is None
 
 
@@ -121,9 +121,9 @@ def answer(screen, run, clicks):
 
 # Answer: the controls clicked, the one value it writes and what it holds.
 ANSWERS = [
-    ("yes", (1000,), "version", lambda: b"1210"),
-    ("no, box checked", (1001,), "later", lambda: local_stamp(7)),
-    ("no, box cleared", (1002, 1001), "version", lambda: b"1210"),
+    ("yes", (1000,), "version", lambda wine: b"1210"),
+    ("no, box checked", (1001,), "later", lambda wine: local_stamp(wine, 7)),
+    ("no, box cleared", (1002, 1001), "version", lambda wine: b"1210"),
 ]
 
 
@@ -131,7 +131,7 @@ ANSWERS = [
 def test_each_answer_writes_its_one_value_with_no_browser_to_start(wine, server, screen, registry, clicks,
                                                                    written, text):
     remove_every_browser(wine, registry)
-    registry.set_text(KEY, "today", local_stamp())
+    registry.set_text(KEY, "today", local_stamp(wine))
     registry.set_text(KEY, "later", "20000101")
     registry.set_text(KEY, "version", "7")
     before = settings(registry)
@@ -139,7 +139,7 @@ def test_each_answer_writes_its_one_value_with_no_browser_to_start(wine, server,
     answer(screen, run, clicks)
     assert run.ended() == 0
     after = settings(registry)
-    assert after.pop(written) == (1, text() + b"\0")
+    assert after.pop(written) == (1, text(wine) + b"\0")
     before.pop(written)
     assert after == before
 
@@ -153,7 +153,7 @@ def test_a_key_made_unwritable_before_the_answer_takes_nothing(wine, server, scr
     run = show(wine, server, screen)
     # The check has written "today"; from now on the key only reads.
     before = settings(registry)
-    assert before["today"] == (1, local_stamp() + b"\0")
+    assert before["today"] == (1, local_stamp(wine) + b"\0")
     registry.make_read_only(KEY)
     answer(screen, run, clicks)
     assert run.ended() == 0

@@ -112,3 +112,24 @@ def test_every_request_ends_within_its_limits(wine, server, answer, expected, en
     assert text == expected
     if ends_after is not None:
         assert ends_after <= took <= ends_after + MARGIN_S, took
+
+
+# What the server does with the first request of a run -> its text. A second
+# request follows in the same process, as the counter follows the manifest.
+FIRST_REQUESTS = [
+    ("answered", dict(body=b"<ORDER/>"), b"<ORDER/>"),
+    ("held past its limit by headers trickling without end", dict(head_byte_every=0.5), b""),
+]
+
+
+@pytest.mark.parametrize("answer,expected", [r[1:] for r in FIRST_REQUESTS], ids=[r[0] for r in FIRST_REQUESTS])
+def test_a_second_request_goes_out_whatever_became_of_the_first(wine, server, answer, expected):
+    server.answer(MANIFEST_PATH, **answer)
+    server.answer(COUNTER_PATH, b"counted")
+    out = wine.run(paths.exe("http_get"), HOST, MANIFEST_PATH, *map(str, LIMITS), COUNTER_PATH, timeout=30)
+    assert out.returncode == 0, out.stderr
+    lengths = [int(n) for n in re.findall(rb"took \d+ ms for (\d+) bytes", out.stderr)]
+    assert len(lengths) == 2, out.stderr
+    assert out.stdout[:lengths[0]] == expected
+    assert out.stdout[lengths[0]:] == b"counted"
+    assert [r.path.lstrip("/") for r in server.requests] == [MANIFEST_PATH, COUNTER_PATH]

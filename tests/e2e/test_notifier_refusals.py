@@ -55,19 +55,19 @@ def test_only_a_manifest_is_an_offer(wine, server, registry, answer, outcome):
         assert [c["text"] for c in run.window["children"] if c["id"] >= 1025] == ["Main"]
     # The daily counter still goes out; nothing is answered.
     assert [r.path.lstrip("/") for r in server.requests] == [MANIFEST_PATH, COUNTER_PATH]
-    assert registry.get_text(KEY, "today") == local_stamp()
+    assert registry.get_text(KEY, "today") == local_stamp(wine)
     assert registry.get(KEY, "version") is None and registry.get(KEY, "later") is None
 
 
 @pytest.mark.parametrize("text", [r[1] for r in REFUSED], ids=[r[0] for r in REFUSED])
 def test_a_refused_manifest_changes_nothing_later_that_day(wine, server, registry, text):
-    registry.set_text(KEY, "today", local_stamp())
+    registry.set_text(KEY, "today", local_stamp(wine))
     server.answer(MANIFEST_PATH, text)
     run = Run(wine)
     assert run.outcome() == "ended"
     assert run.ended() == 0
     assert [r.path.lstrip("/") for r in server.requests] == [MANIFEST_PATH]
-    assert registry.get_text(KEY, "today") == local_stamp()
+    assert registry.get_text(KEY, "today") == local_stamp(wine)
     assert registry.get(KEY, "version") is None and registry.get(KEY, "later") is None
 
 
@@ -184,7 +184,7 @@ def test_a_body_over_four_mebibytes_is_no_answer(wine, server, registry):
     run = Run(wine)
     assert run.outcome(timeout=120) == "ended"
     assert run.ended() == 0
-    assert registry.get_text(KEY, "today") == local_stamp()
+    assert registry.get_text(KEY, "today") == local_stamp(wine)
 
 
 def notifier_pid(wine, deadline):

@@ -26,7 +26,7 @@ def test_first_run_creates_the_key_counts_once_and_shows(wine, server, registry)
     assert not registry.exists(KEY)
     run = Run(wine)
     assert run.outcome() == "shown"
-    assert registry.get_text(KEY, "today") == local_stamp()
+    assert registry.get_text(KEY, "today") == local_stamp(wine)
     assert registry.get(KEY, "later") is None and registry.get(KEY, "version") is None
     # The manifest first, then the counter, each with our agent.
     assert paths_requested(server) == [MANIFEST_PATH, COUNTER_PATH]
@@ -44,7 +44,7 @@ def test_today_is_written_before_the_counter_request_goes_out(wine, server, regi
     while not server.requests_for(COUNTER_PATH) and time.time() < deadline:
         time.sleep(0.05)
     assert server.requests_for(COUNTER_PATH), "the counter request never came"
-    assert registry.get_text(KEY, "today") == local_stamp()
+    assert registry.get_text(KEY, "today") == local_stamp(wine)
     assert run.proc.poll() is None, "the answer was held: the run cannot have got past it"
     assert run.outcome() == "shown"
 
@@ -52,7 +52,7 @@ def test_today_is_written_before_the_counter_request_goes_out(wine, server, regi
 def stamp(offset_days=0, before=b""):
     """A stored stamp, made when the test runs: a table made at collection
     would go stale across midnight."""
-    return lambda: before + local_stamp(offset_days)
+    return lambda wine: before + local_stamp(wine, offset_days)
 
 
 # What is stored before the run -> whether the window shows, and whether the
@@ -77,14 +77,14 @@ SCHEDULE = [
 def test_schedule_rules(wine, server, registry, stored, outcome, counted):
     server.answer(MANIFEST_PATH, manifest(version=1210))
     for name, text in stored.items():
-        registry.set_text(KEY, name, text() if callable(text) else text)
+        registry.set_text(KEY, name, text(wine) if callable(text) else text)
     run = Run(wine)
     assert run.outcome() == outcome
     if outcome == "ended":
         assert run.ended() == 0
     assert (COUNTER_PATH in paths_requested(server)) == counted
     if counted:
-        assert registry.get_text(KEY, "today") == local_stamp()
+        assert registry.get_text(KEY, "today") == local_stamp(wine)
 
 
 def test_unreadable_values_count_as_missing(wine, server, registry):
@@ -96,7 +96,7 @@ def test_unreadable_values_count_as_missing(wine, server, registry):
     assert run.outcome() == "shown"
     assert COUNTER_PATH in paths_requested(server)
     # The unreadable "today" is replaced; the others stay as they were.
-    assert registry.get_text(KEY, "today") == local_stamp()
+    assert registry.get_text(KEY, "today") == local_stamp(wine)
     assert registry.get(KEY, "later") == (REG_DWORD, (99999999).to_bytes(4, "little"))
 
 
@@ -113,7 +113,7 @@ def test_empty_body_stops_but_still_counts_on_the_first_run_of_the_day(wine, ser
     assert run.outcome() == "ended"
     assert run.ended() == 0
     assert paths_requested(server) == [MANIFEST_PATH, COUNTER_PATH]
-    assert registry.get_text(KEY, "today") == local_stamp()
+    assert registry.get_text(KEY, "today") == local_stamp(wine)
 
 
 def test_unreachable_server_ends_quietly(wine, registry):
@@ -129,12 +129,12 @@ def test_unreachable_server_ends_quietly(wine, registry):
 @pytest.mark.own_prefix  # nobody may delete the protected key
 def test_key_that_cannot_be_opened_stops_without_counting(wine, server, registry):
     server.answer(MANIFEST_PATH, manifest())
-    registry.set_text(KEY, "today", local_stamp(-5))
+    registry.set_text(KEY, "today", local_stamp(wine, -5))
     registry.make_read_only(KEY)
     run = Run(wine)
     assert run.outcome() == "ended"
     assert paths_requested(server) == [MANIFEST_PATH]
-    assert registry.get_text(KEY, "today") == local_stamp(-5)
+    assert registry.get_text(KEY, "today") == local_stamp(wine, -5)
 
 
 def test_second_copy_ends_at_once_and_touches_nothing(wine, server, registry):
@@ -149,7 +149,7 @@ def test_second_copy_ends_at_once_and_touches_nothing(wine, server, registry):
     # Once the first has gone, a new start runs again.
     wine.run(paths.exe("sendmsg"), TITLE, "0", str(WM_CLOSE), "0", "0", "--post")
     assert first.ended() == 0
-    registry.set_text(KEY, "today", local_stamp(-1))
+    registry.set_text(KEY, "today", local_stamp(wine, -1))
     third = Run(wine)
     assert third.outcome() == "shown"
     assert len(server.requests) > requests

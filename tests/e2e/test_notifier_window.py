@@ -191,7 +191,7 @@ def test_no_with_the_box_checked_defers_a_week(wine, server, screen, registry, b
     run = show(wine, server, screen, 1)
     screen.click(*centre(screen_rect(run.window, child(run.window, 1001))))
     assert run.ended() == 0
-    assert registry.get_text(KEY, "later") == local_stamp(7)
+    assert registry.get_text(KEY, "later") == local_stamp(wine, 7)
     assert registry.get_text(KEY, "version") == b"7"
     assert browser.starts_before_sentinel() == []
 

@@ -46,7 +46,7 @@ def test_first_run_window_and_yes_through_tinyproxy_and_nginx(wine, origin, scre
     [start] = browser.starts_before_sentinel(expected=1)
     assert start["commandLine"].endswith(" http://mirror.example/codec.exe")
     assert registry.get_text(KEY, "version") == b"1400"
-    assert registry.get_text(KEY, "today") == local_stamp()
+    assert registry.get_text(KEY, "today") == local_stamp(wine)
     # nginx's own log: the manifest, then the day's count, each with our agent.
     assert nginx.log_lines() == [
         ("GET http://%s:80/%s HTTP/1.1" % (HOST, MANIFEST_PATH), "200", "ZelmoRezuvIrad"),
@@ -81,4 +81,4 @@ def test_a_server_that_never_answers_cannot_hold_the_run(wine, server, registry)
     assert 30 <= took <= 50, took
     assert run.ended() == 0
     assert [r.path.lstrip("/") for r in server.requests] == [MANIFEST_PATH, COUNTER_PATH]
-    assert registry.get_text(KEY, "today") == local_stamp()
+    assert registry.get_text(KEY, "today") == local_stamp(wine)

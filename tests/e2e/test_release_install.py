@@ -105,7 +105,7 @@ def test_at_logon_the_installed_notifier_offers_only_a_newer_version(wine, serve
     assert until(lambda: not program_pids(wine.path, PROGRAM), timeout=60), "the notifier showed or hung"
     assert not inspect(wine, TITLE)["found"]
     assert len(server.requests_for(MANIFEST_PATH)) == 1
-    assert registry.get_text(KEY, "today") == local_stamp()
+    assert registry.get_text(KEY, "today") == local_stamp(wine)
 
     # A newer one is offered.
     server.answer(MANIFEST_PATH, manifest(version=VERSION + 1))
@@ -164,7 +164,7 @@ def test_a_silent_uninstall_leaves_the_prefix_as_it_was(wine, registry, release,
 
     install(wine, release.path(INSTALLER))
     # The notifier's answers, as a user leaves them.
-    registry.set_text(KEY, "today", local_stamp())
+    registry.set_text(KEY, "today", local_stamp(wine))
     registry.set_text(KEY, "later", b"20261224")
     assert snapshot(wine, tmp_path, "installed") != before
 

@@ -42,7 +42,8 @@ def test_the_values_are_written_where_a_32_bit_installer_keeps_them(wine, server
     code, text = reg_query(wine, r"HKLM\Software\WOW6432Node\ririradoz\zelmocodec\update")
     assert code == 0, text
     values = {line.split()[0]: line.split()[-1] for line in text.splitlines() if "REG_SZ" in line}
-    assert values == {"today": local_stamp().decode(), "version": "1210", "later": local_stamp(7).decode()}
+    assert values == {"today": local_stamp(wine).decode(), "version": "1210",
+                      "later": local_stamp(wine, 7).decode()}
     code, text = reg_query(wine, r"HKLM\Software\ririradoz")
     assert code != 0, text
 

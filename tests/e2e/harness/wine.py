@@ -7,7 +7,7 @@ import subprocess
 import tempfile
 import threading
 
-from . import paths
+from . import clock, paths
 from .registry import Registry
 
 # Helpers that answer many calls from one start (their --serve mode).
@@ -58,11 +58,13 @@ class HelperServer:
 
 
 class WinePrefix:
-    def __init__(self, root, display, tz="UTC", locale="C.UTF-8"):
+    def __init__(self, root, display, tz=None, locale="C.UTF-8"):
+        """tz: the TZ its programs run under; by default one where it is
+        about noon now, so that no test meets midnight."""
         self.root = root
         self.path = os.path.join(root, "prefix")
         self.display = display
-        self.tz = tz
+        self.tz = tz or clock.zone_near_noon()
         self.locale = locale
         self.proxy = None
         self.extra_env = {}
@@ -221,7 +223,22 @@ class WinePrefix:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
-def new_prefix(display, tz="UTC", locale="C.UTF-8"):
+def keep_warm():
+    """Keeps the wineservers and the Xvfbs of wine-run up between its runs,
+    for this process and what it starts. True when no caller kept them
+    already: this process then ends them with shutdown()."""
+    if os.environ.get("ZELMO_WINE_WARM") == "1":
+        return False
+    os.environ["ZELMO_WINE_WARM"] = "1"
+    return True
+
+
+def shutdown():
+    """Ends every wineserver and Xvfb of wine-run."""
+    subprocess.run([paths.WINE_RUN, "--shutdown"], stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+
+
+def new_prefix(display, tz=None, locale="C.UTF-8"):
     base = os.path.join(paths.BUILD, "wine")
     os.makedirs(base, exist_ok=True)
     return WinePrefix(tempfile.mkdtemp(prefix="test.", dir=base), display, tz, locale)
