@@ -108,7 +108,6 @@ def test_every_request_ends_within_its_limits(wine, server, answer, expected, en
     server.answer(MANIFEST_PATH, **answer)
     # Without the limits, each server would hold the helper far past this.
     text, took = fetch(wine, MANIFEST_PATH, *LIMITS, timeout=30)
-    print("TOOK", took)
     assert text == expected
     if ends_after is not None:
         assert ends_after <= took <= ends_after + MARGIN_S, took
