@@ -13,7 +13,8 @@ from harness import paths  # noqa: E402
 from harness.browser import BrowserRecorder  # noqa: E402
 from harness.http_server import UpdateServer  # noqa: E402
 from harness.registry import Registry  # noqa: E402
-from harness.release import PASSWORD, VERSION, recording_tools, shared_release, shared_signer  # noqa: E402
+from harness.release import (PASSWORD, VERSION, TimeStampAuthority, recording_tools, shared_release,  # noqa: E402
+                             shared_signer)
 from harness.screen import Screen  # noqa: E402
 from harness.wine import keep_warm, new_prefix, shutdown  # noqa: E402
 
@@ -152,13 +153,20 @@ def signer(session_root):
 
 @pytest.fixture(scope="session")
 def signed(session_root, signer):
-    """A release signed with the throwaway certificate; the arguments of every
-    osslsigncode and openssl it ran are recorded."""
-    _, pfx, password = signer
+    """A release signed with the throwaway certificate and countersigned by a
+    time-stamping authority on loopback; the arguments of every osslsigncode
+    and openssl it ran are recorded."""
     log = os.path.join(session_root, "signing-tools.log")
     tools = recording_tools(os.path.join(session_root, "signing-tools"), log, "osslsigncode", "openssl")
-    env = dict(os.environ, PATH=tools + ":" + os.environ["PATH"], ZELMO_SIGN_PASSWORD_FILE=password)
-    release = shared_release(session_root, "signed", "--package-version", str(VERSION), "--sign", pfx, env=env)
+    env = dict(os.environ, PATH=tools + ":" + os.environ["PATH"], ZELMO_SIGN_PASSWORD_FILE=signer.password_file)
+    for name in ("http_proxy", "HTTP_PROXY", "no_proxy", "NO_PROXY"):
+        env.pop(name, None)
+    authority = TimeStampAuthority(signer)
+    try:
+        release = shared_release(session_root, "signed", "--package-version", str(VERSION), "--sign", signer.pfx,
+                                 "--timestamp", authority.url, env=env)
+    finally:
+        authority.close()
     with open(log) as f:
         release.tool_calls = f.read()
     return release

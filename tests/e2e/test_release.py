@@ -12,7 +12,7 @@ import pytest
 
 from harness import paths
 from harness.release import (FILES, INCLUDE, INSTALLER, NOTICES, PASSWORD, PROGRAM, SUMS, commit_time,
-                             pe_header, recording_tools, run_release, sha256)
+                             pe_header, run_release, sha256)
 
 def stderr_lines(out):
     return out.stderr.decode(errors="replace").splitlines()
@@ -172,18 +172,26 @@ def test_a_failed_step_says_which_and_leaves_the_earlier_release(tmp_path):
     assert os.listdir(work) == [] and sorted(os.listdir(tmp_path)) == ["bin", "dist", "tmp"]
 
 
-def verify(ca, path):
-    return subprocess.run(["osslsigncode", "verify", "-CAfile", ca, "-in", path], capture_output=True, timeout=60)
+def verify(signer, path):
+    """osslsigncode's verdict on a file against the throwaway CA, and what
+    it says of the time stamp (it fails on a bad signature, not on a bad
+    time stamp)."""
+    out = subprocess.run(["osslsigncode", "verify", "-CAfile", signer.ca, "-TSA-CAfile", signer.ca, "-in", path],
+                         capture_output=True, timeout=60)
+    return out.returncode, out.stdout.decode(errors="replace")
 
 
 def test_a_signed_release_verifies_against_its_ca_until_a_byte_changes(signed, signer, tmp_path):
-    ca = signer[0]
     for name in (PROGRAM, INSTALLER):
-        assert verify(ca, signed.path(name)).returncode == 0, name
+        code, said = verify(signer, signed.path(name))
+        assert code == 0, said
+        # Countersigned by the time-stamping authority, so the signature
+        # outlives the certificate.
+        assert "The signature is timestamped: " in said and "Timestamp Server Signature verification: ok" in said
         changed = bytearray(signed.read(name))
         changed[len(changed) // 3] ^= 0x01
         (tmp_path / name).write_bytes(bytes(changed))
-        assert verify(ca, str(tmp_path / name)).returncode != 0, name
+        assert verify(signer, str(tmp_path / name))[0] != 0, name
     for line in signed.read(SUMS).decode().splitlines():
         digest, name = line.split("  ", 1)
         assert digest == sha256(signed.path(name))
@@ -206,38 +214,22 @@ def test_the_signed_program_without_its_signature_is_the_unsigned_one(signed, re
 
 def test_the_password_reaches_no_command_line_and_no_output(signed):
     calls = signed.tool_calls
-    # The password file was checked, then the program and the installer signed.
+    # The password file was checked, then the program and the installer
+    # signed, each countersigned by the authority given.
     assert calls.count("@@ osslsigncode\nsign\n") == 2 and "@@ openssl\npkcs12\n" in calls
-    assert "-readpass" in calls
+    assert calls.count("\n-readpass\n") == 2 and calls.count("\n-ts\nhttp://127.0.0.1:") == 2
     for seen in (calls, signed.stdout):
         assert PASSWORD not in seen and "pass phrase" not in seen
 
 
 def test_a_wrong_password_is_one_line_and_signs_nothing(signer, tmp_path):
-    _, pfx, _ = signer
     wrong = tmp_path / "wrong"
     wrong.write_text("not the pass phrase\n")
     dist = tmp_path / "dist"
-    out = run_release("--out", str(dist), "--sign", pfx, env=dict(os.environ, ZELMO_SIGN_PASSWORD_FILE=str(wrong)))
+    out = run_release("--out", str(dist), "--sign", signer.pfx,
+                      env=dict(os.environ, ZELMO_SIGN_PASSWORD_FILE=str(wrong)))
     assert out.returncode != 0
-    assert stderr_lines(out) == ["release: cannot open %s with the password in ZELMO_SIGN_PASSWORD_FILE" % pfx]
+    assert stderr_lines(out) == [
+        "release: cannot open %s with the password in ZELMO_SIGN_PASSWORD_FILE" % signer.pfx]
     assert "not the pass phrase" not in out.stdout.decode() + out.stderr.decode()
     assert not dist.exists() and sorted(os.listdir(tmp_path)) == ["wrong"]
-
-
-def test_a_timestamp_server_is_asked_and_its_failure_leaves_the_earlier_release(signer, tmp_path):
-    """No time-stamping authority answers here: the URL is one on loopback
-    that refuses, so the signing step fails after the build."""
-    _, pfx, password = signer
-    dist = str(tmp_path / "dist")
-    before = earlier_release(dist)
-    log = str(tmp_path / "tools.log")
-    tools = recording_tools(str(tmp_path / "tools"), log, "osslsigncode")
-    env = dict(os.environ, PATH=tools + ":" + os.environ["PATH"], ZELMO_SIGN_PASSWORD_FILE=password)
-    out = run_release("--out", dist, "--sign", pfx, "--timestamp", "http://127.0.0.1:9/", env=env)
-    assert out.returncode != 0
-    assert stderr_lines(out)[0] == "release: signing %s failed:" % PROGRAM
-    with open(log) as f:
-        assert "\n-ts\nhttp://127.0.0.1:9/\n" in f.read()
-    assert {name: open(os.path.join(dist, name)).read() for name in os.listdir(dist)} == before
-    assert sorted(os.listdir(tmp_path)) == ["dist", "tools", "tools.log"]

@@ -3,10 +3,13 @@ made once per test session and shared by every worker; a throwaway signing
 certificate; the example installer made anew for another version."""
 import fcntl
 import hashlib
+import http.server
 import os
 import shutil
 import struct
 import subprocess
+import tempfile
+import threading
 
 from . import paths
 
@@ -79,17 +82,27 @@ def commit_time(checkout=paths.REPO):
                               check=True).stdout)
 
 
+class Signer:
+    """A throwaway CA, a code-signing certificate it issued in a PKCS#12 file
+    with the file that holds its password, and a time-stamping certificate of
+    the same CA with the configuration of openssl's time-stamping authority."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.ca = os.path.join(folder, "ca.pem")
+        self.pfx = os.path.join(folder, "signer.pfx")
+        self.password_file = os.path.join(folder, "password")
+        self.tsa_config = os.path.join(folder, "tsa.cnf")
+
+
 def shared_signer(root, password):
-    """A throwaway CA and a code-signing certificate it issued, in a PKCS#12
-    file, and the file that holds its password, made once in root for every
-    worker. Returns (ca.pem, the .pfx, the password file)."""
+    """The Signer, made once in root for every worker."""
     folder = os.path.join(root, "signer")
-    p = lambda name: os.path.join(folder, name)  # noqa: E731
     with open(folder + ".lock", "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
-        if not os.path.exists(p("signer.pfx")):
+        if not os.path.exists(os.path.join(folder, "tsa.cnf")):
             make_signer(folder, password)
-    return p("ca.pem"), p("signer.pfx"), p("password")
+    return Signer(folder)
 
 
 def make_signer(folder, password):
@@ -112,6 +125,56 @@ def make_signer(folder, password):
         f.write(password + "\n")
     openssl("pkcs12", "-export", "-in", p("signer.pem"), "-inkey", p("signer.key"), "-certfile", p("ca.pem"),
             "-out", p("signer.pfx"), "-passout", "file:" + p("password"))
+    openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", p("tsa.key"), "-out", p("tsa.csr"),
+            "-subj", "/CN=Zelmo Test Time-Stamping Authority")
+    with open(p("tsa.ext"), "w") as f:
+        f.write("basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n"
+                "extendedKeyUsage=critical,timeStamping\n")
+    openssl("x509", "-req", "-in", p("tsa.csr"), "-CA", p("ca.pem"), "-CAkey", p("ca.key"),
+            "-CAcreateserial", "-out", p("tsa.pem"), "-days", "2", "-extfile", p("tsa.ext"))
+    with open(p("tsa.serial"), "w") as f:
+        f.write("01\n")
+    with open(p("tsa.cnf"), "w") as f:
+        f.write("[ tsa ]\ndefault_tsa = zelmo\n[ zelmo ]\n"
+                "serial = %s\nsigner_cert = %s\ncerts = %s\nsigner_key = %s\n" % (
+                    p("tsa.serial"), p("tsa.pem"), p("ca.pem"), p("tsa.key")) +
+                "crypto_device = builtin\nsigner_digest = sha256\ndefault_policy = 1.2.3.4.1\n"
+                "other_policies = 1.2.3.4.5\ndigests = sha256, sha384, sha512\naccuracy = secs:1\n"
+                "ordering = yes\ntsa_name = yes\ness_cert_id_chain = no\ness_cert_id_alg = sha256\n")
+
+
+class TimeStampAuthority:
+    """An RFC 3161 time-stamping authority on loopback: openssl ts answers
+    each query with the signer's time-stamping certificate."""
+
+    def __init__(self, signer):
+        config = signer.tsa_config
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_POST(self):
+                query = self.rfile.read(int(self.headers["Content-Length"]))
+                with tempfile.TemporaryDirectory() as work:
+                    with open(os.path.join(work, "query.tsq"), "wb") as f:
+                        f.write(query)
+                    made = subprocess.run(["openssl", "ts", "-reply", "-config", config, "-queryfile", f.name,
+                                           "-out", os.path.join(work, "reply.tsr")], capture_output=True)
+                    reply = open(os.path.join(work, "reply.tsr"), "rb").read() if made.returncode == 0 else b""
+                self.send_response(200 if reply else 500)
+                self.send_header("Content-Type", "application/timestamp-reply")
+                self.send_header("Content-Length", str(len(reply)))
+                self.end_headers()
+                self.wfile.write(reply)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
 
 
 def recording_tools(folder, log, *tools):
