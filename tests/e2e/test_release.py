@@ -176,9 +176,12 @@ def verify(signer, path):
     """osslsigncode's verdict on a file against the throwaway CA, and what
     it says of the time stamp (it fails on a bad signature, not on a bad
     time stamp)."""
+    # osslsigncode 2.5 takes the time stamp's UTC time for local time: east
+    # of Greenwich a time-stamping certificate made minutes ago is "not yet
+    # valid" to it (scripts/test-hostile runs the suite at UTC+14).
     out = subprocess.run(["osslsigncode", "verify", "-CAfile", signer.ca, "-TSA-CAfile", signer.ca, "-in", path],
-                         capture_output=True, timeout=60)
-    return out.returncode, out.stdout.decode(errors="replace")
+                         capture_output=True, timeout=60, env=dict(os.environ, TZ="UTC"))
+    return out.returncode, out.stdout.decode(errors="replace") + out.stderr.decode(errors="replace")
 
 
 def test_a_signed_release_verifies_against_its_ca_until_a_byte_changes(signed, signer, tmp_path):
@@ -187,7 +190,8 @@ def test_a_signed_release_verifies_against_its_ca_until_a_byte_changes(signed, s
         assert code == 0, said
         # Countersigned by the time-stamping authority, so the signature
         # outlives the certificate.
-        assert "The signature is timestamped: " in said and "Timestamp Server Signature verification: ok" in said
+        assert "The signature is timestamped: " in said, said
+        assert "Timestamp Server Signature verification: ok" in said, said
         changed = bytearray(signed.read(name))
         changed[len(changed) // 3] ^= 0x01
         (tmp_path / name).write_bytes(bytes(changed))
