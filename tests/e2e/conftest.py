@@ -13,8 +13,8 @@ from harness import paths  # noqa: E402
 from harness.browser import BrowserRecorder  # noqa: E402
 from harness.http_server import UpdateServer  # noqa: E402
 from harness.registry import Registry  # noqa: E402
-from harness.release import (PASSWORD, VERSION, TimeStampAuthority, recording_tools, shared_release,  # noqa: E402
-                             shared_signer)
+from harness.release import (PASSWORD, VERSION, TimeStampAuthority, recording_tools, run_release,  # noqa: E402
+                             shared_release, shared_signer)
 from harness.screen import Screen  # noqa: E402
 from harness.wine import keep_warm, new_prefix, shutdown  # noqa: E402
 
@@ -143,7 +143,8 @@ def session_root(tmp_path_factory):
 @pytest.fixture(scope="session")
 def release(session_root):
     """scripts/release of the commit under test, made once a session."""
-    return shared_release(session_root, "release", "--package-version", str(VERSION))
+    return shared_release(session_root, "release",
+                          lambda folder: run_release("--out", folder, "--package-version", str(VERSION)))
 
 
 @pytest.fixture(scope="session")
@@ -157,16 +158,20 @@ def signed(session_root, signer):
     time-stamping authority on loopback; the arguments of every osslsigncode
     and openssl it ran are recorded."""
     log = os.path.join(session_root, "signing-tools.log")
-    tools = recording_tools(os.path.join(session_root, "signing-tools"), log, "osslsigncode", "openssl")
-    env = dict(os.environ, PATH=tools + ":" + os.environ["PATH"], ZELMO_SIGN_PASSWORD_FILE=signer.password_file)
-    for name in ("http_proxy", "HTTP_PROXY", "no_proxy", "NO_PROXY"):
-        env.pop(name, None)
-    authority = TimeStampAuthority(signer)
-    try:
-        release = shared_release(session_root, "signed", "--package-version", str(VERSION), "--sign", signer.pfx,
-                                 "--timestamp", authority.url, env=env)
-    finally:
-        authority.close()
+
+    def make(folder):
+        tools = recording_tools(os.path.join(session_root, "signing-tools"), log, "osslsigncode", "openssl")
+        env = dict(os.environ, PATH=tools + ":" + os.environ["PATH"], ZELMO_SIGN_PASSWORD_FILE=signer.password_file)
+        for name in ("http_proxy", "HTTP_PROXY", "no_proxy", "NO_PROXY"):
+            env.pop(name, None)
+        authority = TimeStampAuthority(signer)
+        try:
+            return run_release("--out", folder, "--package-version", str(VERSION), "--sign", signer.pfx,
+                               "--timestamp", authority.url, env=env)
+        finally:
+            authority.close()
+
+    release = shared_release(session_root, "signed", make)
     with open(log) as f:
         release.tool_calls = f.read()
     return release

@@ -18,7 +18,9 @@ from notifier import COUNTER_PATH, KEY, KEY_PATH, MANIFEST_PATH, TITLE, local_st
 pytestmark = pytest.mark.own_prefix
 
 FOLDER = ("Program Files (x86)", "Zelmo RezuvIrad")
-INSTALLED = "C:\\" + "\\".join(FOLDER) + "\\" + PROGRAM
+# The folder and the program as Windows names them.
+WINDOWS_FOLDER = "C:\\" + "\\".join(FOLDER)
+INSTALLED = WINDOWS_FOLDER + "\\" + PROGRAM
 RUN_KEY = r"Software\Microsoft\Windows\CurrentVersion\Run"
 RUN_VALUE = "ZelmoRezuvIradNotifier"
 UNINSTALL_KEY = r"HKLM32\Software\Microsoft\Windows\CurrentVersion\Uninstall\ZelmoRezuvIrad"
@@ -43,7 +45,7 @@ def uninstall(wine, registry):
     copy of itself and returns at once: wait for that copy to end."""
     quiet = registry.get_text(UNINSTALL_KEY, "QuietUninstallString").decode()
     program, switch = quiet.rsplit(" ", 1)
-    assert program == '"%s"' % ("C:\\" + "\\".join(FOLDER) + "\\uninstall.exe") and switch == "/S"
+    assert program == '"%s\\uninstall.exe"' % WINDOWS_FOLDER and switch == "/S"
     out = wine.run(installed(wine, "uninstall.exe"), "/S", timeout=120)
     assert out.returncode == 0, out
     assert until(lambda: not registry.exists(UNINSTALL_KEY), timeout=60), "the uninstaller never ran"
@@ -79,13 +81,13 @@ def test_a_silent_install_puts_everything_in_place(wine, registry, release):
     assert not registry.exists("HKLM64\\" + KEY_PATH)
     entry = {name: registry.get_text(UNINSTALL_KEY, name) for name in
              ("DisplayName", "DisplayVersion", "Publisher", "UninstallString", "QuietUninstallString")}
-    folder = "C:\\" + "\\".join(FOLDER)
+    folder = WINDOWS_FOLDER.encode()
     assert entry == {
         "DisplayName": b"Zelmo RezuvIrad",
         "DisplayVersion": str(VERSION).encode(),
         "Publisher": b"ririradoz",
-        "UninstallString": b'"%s\\uninstall.exe"' % folder.encode(),
-        "QuietUninstallString": b'"%s\\uninstall.exe" /S' % folder.encode(),
+        "UninstallString": b'"%s\\uninstall.exe"' % folder,
+        "QuietUninstallString": b'"%s\\uninstall.exe" /S' % folder,
     }
 
 

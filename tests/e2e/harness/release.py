@@ -45,17 +45,18 @@ class Release:
             return f.read()
 
 
-def shared_release(root, name, *args, env=None):
+def shared_release(root, name, make):
     """A release made once in root, a folder every worker of the session
-    shares: the first worker makes it, the others wait and take it."""
+    shares: the first worker makes it with make(folder), which runs
+    run_release; the others wait and take it."""
     folder = os.path.join(root, name)
     log = folder + ".stdout"
     with open(os.path.join(root, name + ".lock"), "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
         if not os.path.exists(os.path.join(folder, SUMS)):
-            out = run_release("--out", folder, *args, env=env)
+            out = make(folder)
             if out.returncode != 0:
-                raise RuntimeError("scripts/release %s failed: %s" % (" ".join(args), out.stderr.decode(errors="replace")))
+                raise RuntimeError("%s failed: %s" % (" ".join(out.args), out.stderr.decode(errors="replace")))
             with open(log, "wb") as f:
                 f.write(out.stdout)
     with open(log, "rb") as f:
@@ -183,12 +184,9 @@ def recording_tools(folder, log, *tools):
     os.makedirs(folder, exist_ok=True)
     for tool in tools:
         real = shutil.which(tool)
-        # Written aside and renamed: another worker may be running it.
-        path = os.path.join(folder, tool)
-        with open(path + ".%d" % os.getpid(), "w") as f:
+        with open(os.path.join(folder, tool), "w") as f:
             f.write('#!/bin/sh\nprintf "%%s\\n" "@@ %s" "$@" >> "%s"\nexec "%s" "$@"\n' % (tool, log, real))
         os.chmod(f.name, 0o755)
-        os.replace(f.name, path)
     return folder
 
 
