@@ -3,6 +3,7 @@ bytes from another clone at another time, the notices taken from the build's
 own sources, one clear line for each thing that is wrong, and signing.
 
 The release is built from the commit, not from the work tree."""
+import datetime
 import os
 import re
 import shutil
@@ -11,6 +12,7 @@ import subprocess
 import pytest
 
 from harness import paths
+from harness.authenticode import countersigned_at, verify
 from harness.release import (FILES, INCLUDE, INSTALLER, NOTICES, PASSWORD, PROGRAM, SUMS, commit_time,
                              pe_header, run_release, sha256)
 
@@ -172,34 +174,33 @@ def test_a_failed_step_says_which_and_leaves_the_earlier_release(tmp_path):
     assert os.listdir(work) == [] and sorted(os.listdir(tmp_path)) == ["bin", "dist", "tmp"]
 
 
-def verify(signer, path):
-    """osslsigncode's verdict on a file against the throwaway CA, and what
-    it says of the time stamp (it fails on a bad signature, not on a bad
-    time stamp)."""
-    # osslsigncode 2.5 takes the time stamp's UTC time for local time: east
-    # of Greenwich a time-stamping certificate made minutes ago is "not yet
-    # valid" to it (scripts/test-hostile runs the suite at UTC+14).
-    out = subprocess.run(["osslsigncode", "verify", "-CAfile", signer.ca, "-TSA-CAfile", signer.ca, "-in", path],
-                         capture_output=True, timeout=60, env=dict(os.environ, TZ="UTC"))
-    return out.returncode, out.stdout.decode(errors="replace") + out.stderr.decode(errors="replace")
-
-
 def test_a_signed_release_verifies_against_its_ca_until_a_byte_changes(signed, signer, tmp_path):
     for name in (PROGRAM, INSTALLER):
-        code, said = verify(signer, signed.path(name))
+        code, said = verify(signer.ca, signed.path(name))
         assert code == 0, said
-        # Countersigned by the time-stamping authority, so the signature
-        # outlives the certificate.
-        assert "The signature is timestamped: " in said, said
-        assert "Timestamp Server Signature verification: ok" in said, said
+        # Countersigned by the time-stamping authority over this very
+        # signature, so the signature outlives the certificate.
+        when = countersigned_at(signer.ca, signed.path(name), str(tmp_path / "stamp" / name))
+        assert when is not None, name
+        assert abs((datetime.datetime.now(datetime.timezone.utc) - when).total_seconds()) < 3600, when
         changed = bytearray(signed.read(name))
         changed[len(changed) // 3] ^= 0x01
         (tmp_path / name).write_bytes(bytes(changed))
-        assert verify(signer, str(tmp_path / name))[0] != 0, name
+        assert verify(signer.ca, str(tmp_path / name))[0] != 0, name
     for line in signed.read(SUMS).decode().splitlines():
         digest, name = line.split("  ", 1)
         assert digest == sha256(signed.path(name))
     assert "unsigned" not in signed.stdout
+
+
+def test_a_signature_without_a_time_stamp_is_told_apart(release, signer, tmp_path):
+    unstamped = str(tmp_path / "unstamped.exe")
+    subprocess.run(["osslsigncode", "sign", "-pkcs12", signer.pfx, "-readpass", signer.password_file,
+                    "-h", "sha256", "-in", release.path(PROGRAM), "-out", unstamped],
+                   check=True, capture_output=True, timeout=60)
+    code, said = verify(signer.ca, unstamped)
+    assert code == 0, said
+    assert countersigned_at(signer.ca, unstamped, str(tmp_path / "stamp")) is None
 
 
 def test_the_signed_program_without_its_signature_is_the_unsigned_one(signed, release, tmp_path):
