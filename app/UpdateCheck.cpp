@@ -3,10 +3,12 @@
 // a stop still run, so the window is always built and placed.
 #include <time.h>
 
+#include "ManifestKeys.h"
 #include "app/ZelmoRezuvIradDlg.h"
 #include "update/HttpFetch.h"
 #include "update/LocalDateStamp.h"
 #include "update/Manifest.h"
+#include "update/ManifestTrust.h"
 #include "update/NumberRules.h"
 #include "update/Schedule.h"
 #include "update/SettingsStore.h"
@@ -49,6 +51,10 @@ BOOL CZelmoRezuvIradWin7Dlg::OnInitDialog()
 void CZelmoRezuvIradWin7Dlg::CheckForUpdate()
 {
     CString body = HttpGetText(kUpdateServerHost, kManifestPath);
+    // A build that carries the publisher's keys reads only what one of them
+    // signed; anything else is no answer. Without keys none of this is built.
+    if constexpr (kManifestKeyCount > 0)
+        body = SignedManifestPart(body, kManifestKeys, kManifestKeyCount);
     // An error page, a portal's login page or a proxy's message is no offer:
     // without the manifest's root it counts as no answer at all.
     if (body.Find("<ORDER>") < 0)

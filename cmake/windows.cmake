@@ -12,6 +12,7 @@ add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--gc-sections $<$<
 include_directories(${CMAKE_SOURCE_DIR})
 
 include(${CMAKE_SOURCE_DIR}/cmake/pugixml.cmake)
+include(${CMAKE_SOURCE_DIR}/cmake/manifest-keys.cmake)
 
 add_subdirectory(framework)
 add_subdirectory(res)

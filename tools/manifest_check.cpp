@@ -1,6 +1,10 @@
 // Checks an update manifest before it is published: prints what the notifier
 // will show, then one line per problem; exit code 1 when there is one.
-//   manifest-check FILE [--preview PICTURE.png]
+//   manifest-check FILE [--key PUBLIC.pem] [--preview PICTURE.png]
+// It says whether the manifest is signed, and by which key. A build with
+// keys checks the signature with its own keys, --key with the key given (a
+// second --key for a key being rotated in); the manifest then shows only
+// when one of them verifies it.
 // It reads the manifest with the notifier's own reader and measures its text
 // with the notifier's own font and drawing rules, in this machine's ANSI code
 // page. --preview also writes a PNG of the window, drawn by the notifier's
@@ -12,11 +16,16 @@
 #include <cstdio>
 #include <string>
 
+#include <vector>
+
+#include "ManifestKeys.h"
 #include "app/WindowPreview.h"
 #include "tools/PngFile.h"
+#include "tools/PublicKeyFile.h"
 #include "tools/ReadWholeFile.h"
 #include "ui/NotifierFace.h"
 #include "update/Manifest.h"
+#include "update/ManifestTrust.h"
 #include "update/WebLink.h"
 
 namespace {
@@ -116,7 +125,10 @@ std::string HiddenAmpersand(const std::string& what, const CString& text)
 struct Arguments {
     const char* manifest = nullptr;
     const char* preview = nullptr;
+    std::vector<const char*> keys;
 };
+
+const char kUsage[] = "usage: manifest-check FILE [--key PUBLIC.pem] [--preview PICTURE.png]\n";
 
 bool ParseArguments(int argc, char** argv, Arguments& args)
 {
@@ -129,6 +141,13 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
                 return false;
             }
             args.preview = argv[++i];
+        } else if (arg == "--key") {
+            // The key in use and, while keys rotate, the next one.
+            if (i + 1 >= argc || args.keys.size() == 2) {
+                std::fprintf(stderr, "manifest-check: --key takes a PEM public key file, at most twice\n");
+                return false;
+            }
+            args.keys.push_back(argv[++i]);
         } else if (arg.size() > 1 && arg[0] == '-') {
             std::fprintf(stderr, "manifest-check: unknown option %s\n", argv[i]);
             return false;
@@ -138,7 +157,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
         }
     }
     if (files != 1) {
-        std::fprintf(stderr, "usage: manifest-check FILE [--preview PICTURE.png]\n");
+        std::fprintf(stderr, kUsage);
         return false;
     }
     return true;
@@ -164,6 +183,56 @@ void PrintNoPreview(const Arguments& args)
         std::printf("preview: none written, the notifier shows no window for this\n");
 }
 
+// The keys to check with: those given, else the build's own.
+bool LoadKeys(const Arguments& args, std::vector<ManifestPublicKey>& keys)
+{
+    if (args.keys.empty()) {
+        keys.assign(kManifestKeys, kManifestKeys + kManifestKeyCount);
+        return true;
+    }
+    for (const char* path : args.keys) {
+        ManifestPublicKey key;
+        std::string why;
+        if (!ReadPublicKeyFile(path, key, why)) {
+            std::fprintf(stderr, "manifest-check: %s %s\n", path, why.c_str());
+            return false;
+        }
+        keys.push_back(key);
+    }
+    return true;
+}
+
+std::string Fingerprints(const std::vector<ManifestPublicKey>& keys)
+{
+    std::string list;
+    for (const ManifestPublicKey& key : keys)
+        list += (list.empty() ? "" : ", ") + std::string(key.fingerprint);
+    return list;
+}
+
+// The signature line; for a check with keys, why the notifier shows nothing
+// (left empty when it shows the manifest).
+std::string SignatureLine(const ManifestTrust& trust, const std::vector<ManifestPublicKey>& keys, std::string& refusal)
+{
+    const bool checking = !keys.empty();
+    switch (trust.check) {
+    case SignatureCheck::Verified:
+        return "signature: verified with key " + std::string(keys[trust.key].fingerprint);
+    case SignatureCheck::Failed:
+        if (!checking)
+            return "signature: ecdsa-p256-sha256, not checked: this build carries no key (give --key PUBLIC.pem)";
+        refusal = "the signature does not verify with the key: the notifier shows nothing (sign the file as it is "
+                  "served, with tools/manifest-sign)";
+        return "signature: does not verify with key " + Fingerprints(keys);
+    case SignatureCheck::None:
+        break;
+    }
+    if (checking)
+        refusal = "no signature (a last comment <!-- signature: ecdsa-p256-sha256 ... -->): a build with keys "
+                  "shows nothing; sign it with tools/manifest-sign";
+    return "signature: none";
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -171,12 +240,21 @@ int main(int argc, char** argv)
     Arguments args;
     if (!ParseArguments(argc, argv, args))
         return 2;
+    std::vector<ManifestPublicKey> keys;
+    if (!LoadKeys(args, keys))
+        return 2;
     std::string bytes;
     if (!ReadWholeFile(args.manifest, bytes)) {
         std::printf("problem: %s cannot be read\n", args.manifest);
         PrintNoPreview(args);
         return 1;
     }
+    const ManifestTrust trust = CheckManifestSignature(bytes, keys.data(), static_cast<int>(keys.size()));
+    std::string refusal;
+    const std::string signatureLine = SignatureLine(trust, keys, refusal);
+    // With keys the notifier reads only the part they signed.
+    if (!keys.empty())
+        bytes.resize(refusal.empty() ? trust.signedLength : 0);
     const CString text(bytes.data(), static_cast<int>(bytes.size()));
     UpdateInfo info;
     // The notifier takes a text without the root, or one its reader refuses,
@@ -187,6 +265,14 @@ int main(int argc, char** argv)
     // run with nothing but that line.
     if (args.preview && read && !WritePreview(args.preview, info))
         return 2;
+
+    std::printf("%s\n", signatureLine.c_str());
+    if (!refusal.empty()) {
+        std::printf("shows: nothing\n");
+        PrintNoPreview(args);
+        std::printf("problem: %s\n", refusal.c_str());
+        return 1;
+    }
 
     const CString line1 = CString("Zelmo RezuvIrad ") + info.displayVersion + " is released.";
     const TextMeasure measure;
