@@ -114,6 +114,8 @@ BAD_CALLS = [
     (["--manifest-key", "{keys}/missing.pem"], "manifest key: {keys}/missing.pem: no such file"),
     (["--manifest-key", "{keys}/a.pub.pem", "--manifest-key", "{keys}/b.pub.pem", "--manifest-key",
       "{keys}/c.pub.pem"], "manifest key: at most two keys"),
+    # A good key, but CMake would take its path for two.
+    (["--manifest-key", "{keys}/a;b.pub.pem"], "manifest key: {keys}/a;b.pub.pem: a path with ';'"),
     (["--manifest-key"], "--manifest-key needs a value"),
 ]
 
@@ -124,15 +126,16 @@ def openssl(*args):
 
 @pytest.fixture(scope="module")
 def manifest_keys(tmp_path_factory):
-    """A folder of keys: a.pub.pem, b.pub.pem and c.pub.pem (P-256), the
-    private key of a, an RSA and a P-384 public key, and a file that is no
-    key."""
+    """A folder of keys: a.pub.pem, b.pub.pem and c.pub.pem (P-256), a
+    copy of a at a path with a ';', the private key of a, an RSA and a P-384
+    public key, and a file that is no key."""
     folder = str(tmp_path_factory.mktemp("manifest-keys"))
     p = lambda name: os.path.join(folder, name)  # noqa: E731
     for name in ("a", "b", "c"):
         openssl("genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", p(name + ".pem"))
         openssl("pkey", "-in", p(name + ".pem"), "-pubout", "-out", p(name + ".pub.pem"))
     os.rename(p("a.pem"), p("private.pem"))
+    shutil.copy(p("a.pub.pem"), p("a;b.pub.pem"))
     openssl("genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out", p("rsa.pem"))
     openssl("pkey", "-in", p("rsa.pem"), "-pubout", "-out", p("rsa.pub.pem"))
     openssl("genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-384", "-out", p("p384.pem"))
