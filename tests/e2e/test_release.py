@@ -1,6 +1,7 @@
 """scripts/release, as a publisher runs it: what the folder holds, the same
 bytes from another clone at another time, the notices taken from the build's
-own sources, one clear line for each thing that is wrong, and signing.
+own sources, one clear line for each thing that is wrong, signing, and the
+manifest keys handed to the build.
 
 The release is built from the commit, not from the work tree."""
 import datetime
@@ -103,11 +104,51 @@ BAD_CALLS = [
     (["--timestamp", "http://127.0.0.1:9/"], "--timestamp needs --sign"),
     (["--sign", "/no/such/signer.pfx"], "cannot read /no/such/signer.pfx"),
     (["--sign", __file__], "--sign needs ZELMO_SIGN_PASSWORD_FILE"),
+    # {keys} is the folder of the keys made for the module.
+    (["--manifest-key", "{keys}/private.pem"],
+     "manifest key: {keys}/private.pem is a private key, which is never built in"),
+    (["--manifest-key", "{keys}/a.pub.pem", "--manifest-key", "{keys}/rsa.pub.pem"],
+     "manifest key: {keys}/rsa.pub.pem is an RSA key"),
+    (["--manifest-key", "{keys}/p384.pub.pem"], "manifest key: {keys}/p384.pub.pem is a key on another curve"),
+    (["--manifest-key", "{keys}/not-pem.pem"], "manifest key: {keys}/not-pem.pem is not a PEM file"),
+    (["--manifest-key", "{keys}/missing.pem"], "manifest key: {keys}/missing.pem: no such file"),
+    (["--manifest-key", "{keys}/a.pub.pem", "--manifest-key", "{keys}/b.pub.pem", "--manifest-key",
+      "{keys}/c.pub.pem"], "manifest key: at most two keys"),
+    # A good key, but CMake would take its path for two.
+    (["--manifest-key", "{keys}/a;b.pub.pem"], "manifest key: {keys}/a;b.pub.pem: a path with ';'"),
+    (["--manifest-key"], "--manifest-key needs a value"),
 ]
 
 
+def openssl(*args):
+    subprocess.run(["openssl", *args], check=True, capture_output=True, stdin=subprocess.DEVNULL)
+
+
+@pytest.fixture(scope="module")
+def manifest_keys(tmp_path_factory):
+    """A folder of keys: a.pub.pem, b.pub.pem and c.pub.pem (P-256), a
+    copy of a at a path with a ';', the private key of a, an RSA and a P-384
+    public key, and a file that is no key."""
+    folder = str(tmp_path_factory.mktemp("manifest-keys"))
+    p = lambda name: os.path.join(folder, name)  # noqa: E731
+    for name in ("a", "b", "c"):
+        openssl("genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", p(name + ".pem"))
+        openssl("pkey", "-in", p(name + ".pem"), "-pubout", "-out", p(name + ".pub.pem"))
+    os.rename(p("a.pem"), p("private.pem"))
+    shutil.copy(p("a.pub.pem"), p("a;b.pub.pem"))
+    openssl("genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out", p("rsa.pem"))
+    openssl("pkey", "-in", p("rsa.pem"), "-pubout", "-out", p("rsa.pub.pem"))
+    openssl("genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-384", "-out", p("p384.pem"))
+    openssl("pkey", "-in", p("p384.pem"), "-pubout", "-out", p("p384.pub.pem"))
+    with open(p("not-pem.pem"), "w") as f:
+        f.write("not a key\n")
+    return folder
+
+
 @pytest.mark.parametrize("args, says", BAD_CALLS, ids=[" ".join(a) for a, _ in BAD_CALLS])
-def test_a_bad_call_is_one_line_and_leaves_no_folder(tmp_path, args, says):
+def test_a_bad_call_is_one_line_and_leaves_no_folder(tmp_path, manifest_keys, args, says):
+    args = [arg.format(keys=manifest_keys) for arg in args]
+    says = says.format(keys=manifest_keys)
     env = dict(os.environ, TMPDIR=str(tmp_path))
     env.pop("ZELMO_SIGN_PASSWORD_FILE", None)
     out = run_release("--out", str(tmp_path / "dist"), *args, env=env)
@@ -172,6 +213,42 @@ def test_a_failed_step_says_which_and_leaves_the_earlier_release(tmp_path):
     assert {name: open(os.path.join(dist, name)).read() for name in os.listdir(dist)} == before
     # Neither the build tree nor a half-made folder is left.
     assert os.listdir(work) == [] and sorted(os.listdir(tmp_path)) == ["bin", "dist", "tmp"]
+
+
+def fingerprint(public_key):
+    out = subprocess.run(["bash", "-c", 'set -o pipefail; openssl pkey -pubin -in "$1" -outform DER | sha256sum',
+                          "_", public_key], capture_output=True, text=True, check=True)
+    return out.stdout.split()[0]
+
+
+@pytest.mark.parametrize("keys", [[], ["a", "b"]], ids=["no keys", "two keys"])
+def test_the_manifest_keys_reach_the_build_as_one_list_of_absolute_paths(tmp_path, manifest_keys, keys):
+    # The configure step is recorded and fails: what it was given is all
+    # that is asked here, not a build.
+    log = tmp_path / "cmake.log"
+    bin_dir = tmp_path / "bin"
+    bin_dir.mkdir()
+    (bin_dir / "cmake").write_text('#!/bin/sh\nprintf "%%s\\n" "$@" > "%s"\nexit 1\n' % log)
+    (bin_dir / "cmake").chmod(0o755)
+    files = [os.path.join(manifest_keys, name + ".pub.pem") for name in keys]
+    # The first as a path relative to where the release runs.
+    given = [os.path.relpath(files[0], paths.REPO)] + files[1:] if files else []
+    env = dict(os.environ, PATH="%s:%s" % (bin_dir, os.environ["PATH"]), TMPDIR=str(tmp_path))
+    out = run_release("--out", str(tmp_path / "dist"), *[a for f in given for a in ("--manifest-key", f)], env=env)
+    assert stderr_lines(out)[0] == "release: configuring the 32-bit build failed:", out.stderr
+    args = log.read_text().splitlines()
+    assert args[:1] == ["-S"], args
+    listed = [arg for arg in args if arg.startswith("-DZELMO_MANIFEST_KEYS")]
+    if files:
+        assert listed == ["-DZELMO_MANIFEST_KEYS=" + ";".join(os.path.realpath(f) for f in files)]
+    else:
+        assert listed == []
+    assert "manifest key" not in out.stdout.decode()
+    assert not (tmp_path / "dist").exists()
+    # What the release names each key by, once built.
+    checked = subprocess.run(["python3", os.path.join(paths.REPO, "tools", "manifest_keys.py"), "check", *files],
+                             capture_output=True, text=True, check=True).stdout
+    assert checked.splitlines() == ["%s  %s" % (fingerprint(f), f) for f in files]
 
 
 def test_a_signed_release_verifies_against_its_ca_until_a_byte_changes(signed, signer, tmp_path):
