@@ -11,16 +11,15 @@ foreach(key IN LISTS ZELMO_MANIFEST_KEYS)
   list(APPEND zelmo_manifest_key_files "${key}")
 endforeach()
 set(ZELMO_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
-# Checked and compiled in when the build is configured; a bad key stops it
-# with the checker's one line, before anything is built.
+# Checked and compiled in when the build is configured. A bad key stops it
+# before anything is built; the checker's own line goes to stderr as it is,
+# as CMake would wrap it.
 execute_process(
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/manifest_keys.py header
           ${ZELMO_GENERATED_DIR}/ManifestKeys.h ${zelmo_manifest_key_files}
-  RESULT_VARIABLE zelmo_keys_result
-  ERROR_VARIABLE zelmo_keys_error
-  ERROR_STRIP_TRAILING_WHITESPACE)
+  RESULT_VARIABLE zelmo_keys_result)
 if(NOT zelmo_keys_result EQUAL 0)
-  message(FATAL_ERROR "${zelmo_keys_error}")
+  message(FATAL_ERROR "ZELMO_MANIFEST_KEYS refused (the line above)")
 endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${zelmo_manifest_key_files}
   ${CMAKE_SOURCE_DIR}/tools/manifest_keys.py)

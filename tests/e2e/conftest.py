@@ -12,6 +12,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 from harness import paths  # noqa: E402
 from harness.browser import BrowserRecorder  # noqa: E402
 from harness.http_server import UpdateServer  # noqa: E402
+from harness.keyed_build import shared_keyed_build  # noqa: E402
 from harness.registry import Registry  # noqa: E402
 from harness.release import (PASSWORD, VERSION, TimeStampAuthority, recording_tools, run_release,  # noqa: E402
                              shared_release, shared_signer)
@@ -175,3 +176,10 @@ def signed(session_root, signer):
     with open(log) as f:
         release.tool_calls = f.read()
     return release
+
+
+@pytest.fixture(scope="session")
+def keyed(session_root):
+    """The 32-bit notifier and manifest-check built with two keys made for
+    the session, made once a session."""
+    return shared_keyed_build(session_root)

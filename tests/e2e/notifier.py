@@ -30,10 +30,10 @@ def local_stamp(wine, offset_days=0):
 class Run:
     """One start of the notifier: it either ends by itself or shows its window."""
 
-    def __init__(self, wine):
+    def __init__(self, wine, program=None):
         self.wine = wine
         # It writes today's date: through the launcher that keeps TZ right.
-        self.proc = wine.start(paths.exe("ZelmoRezuvIradNotifier"), clock=True)
+        self.proc = wine.start(program or paths.exe("ZelmoRezuvIradNotifier"), clock=True)
         self.log = LineLog(self.proc.stdout)
         self.window = None
         wine.runs.append(self)
