@@ -21,10 +21,19 @@ if(ZELMO_FUZZ)
   if(TARGET zelmo_pugixml)
     target_compile_options(zelmo_pugixml PRIVATE -fsanitize=fuzzer-no-link)
   endif()
+  # The signature check as a build with keys makes it, verified here by
+  # Debian's OpenSSL where the program uses CNG, and the property both
+  # fuzzers hold it to.
+  find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+  add_library(zelmo_signed_seeds STATIC SignedSeeds.cpp ${CMAKE_SOURCE_DIR}/update/ManifestTrust.cpp
+    EcdsaVerifyOpenSsl.cpp)
+  target_compile_options(zelmo_signed_seeds PRIVATE -fsanitize=fuzzer-no-link)
+  target_link_libraries(zelmo_signed_seeds PUBLIC zelmo_update_rules OpenSSL::Crypto)
+
   add_executable(manifest_fuzz ManifestFuzz.cpp)
   target_compile_options(manifest_fuzz PRIVATE -fsanitize=fuzzer)
   target_link_options(manifest_fuzz PRIVATE -fsanitize=fuzzer)
-  target_link_libraries(manifest_fuzz PRIVATE zelmo_update_rules)
+  target_link_libraries(manifest_fuzz PRIVATE zelmo_update_rules zelmo_signed_seeds)
   # A bounded run for CI, from the merged corpus of earlier long runs; new
   # inputs go to the build tree, the committed ones stay read-only.
   set(ZELMO_FUZZ_SECONDS 60 CACHE STRING "How long ctest runs each fuzzer")
@@ -34,6 +43,18 @@ if(ZELMO_FUZZ)
             ${CMAKE_SOURCE_DIR}/tests/fixtures/manifest-corpus
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(manifest_fuzz PROPERTIES TIMEOUT 240)
+
+  add_executable(manifest_signature_fuzz ManifestSignatureFuzz.cpp)
+  target_compile_options(manifest_signature_fuzz PRIVATE -fsanitize=fuzzer)
+  target_link_options(manifest_signature_fuzz PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(manifest_signature_fuzz PRIVATE zelmo_signed_seeds)
+  set(ZELMO_SIGNATURE_FUZZ_SECONDS 30 CACHE STRING "How long ctest runs the signature fuzzer")
+  add_test(NAME manifest_signature_fuzz
+    COMMAND sh -c "mkdir -p signature-corpus && exec \"$0\" -max_total_time=${ZELMO_SIGNATURE_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048 -max_len=4096 -dict=\"$1\" signature-corpus \"$2\""
+            $<TARGET_FILE:manifest_signature_fuzz> ${CMAKE_SOURCE_DIR}/tests/fixtures/manifest.dict
+            ${CMAKE_SOURCE_DIR}/tests/fixtures/signature-seeds
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(manifest_signature_fuzz PROPERTIES TIMEOUT 120)
 endif()
 
 if(ZELMO_BENCH)

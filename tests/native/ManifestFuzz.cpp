@@ -1,6 +1,7 @@
 // libFuzzer target: any body ends in a result and an UpdateInfo that obeys
 // its limits, with nothing read outside the text, and every link that would
-// reach the browser is one web link argument.
+// reach the browser is one web link argument; and what a build with keys
+// accepts is what a seed's key signed (SignedSeeds.h).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "update/Markup.h"
 #include "update/WebLink.h"
 #include "tests/native/ShiftJis.h"
+#include "tests/native/SignedSeeds.h"
 
 namespace {
 
@@ -91,5 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         RequireOneWebLinkArgument(info.sites.links[i]);
 
     WalkWithCursor(text);
+    RequireOnlySignedSeedsPass(text);
     return 0;
 }

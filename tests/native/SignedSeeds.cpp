@@ -1,0 +1,101 @@
+#include "tests/native/SignedSeeds.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "update/EcdsaVerify.h"
+#include "update/ManifestSignature.h"
+#include "update/ManifestTrust.h"
+
+namespace {
+
+void Require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+// The key the signed seeds (manifest-seeds/signed-*.xml, signature-seeds/)
+// were signed with;
+// its private half was thrown away, so nothing else can be signed with it.
+const ManifestPublicKey kSeedKey = {
+    {0xfa, 0x1a, 0x11, 0x30, 0xdc, 0xd2, 0x1c, 0xd4, 0x22, 0x33, 0x1e, 0xbb, 0x13, 0xe0, 0x56, 0x92,
+     0xbd, 0xa9, 0x65, 0xbd, 0xac, 0xe4, 0xfd, 0x2b, 0xe2, 0x6d, 0x78, 0x06, 0xa5, 0x47, 0x3a, 0xfe,
+     0x5b, 0x2d, 0xcd, 0xa7, 0xae, 0x9e, 0xf6, 0xe2, 0x0f, 0x1c, 0xfb, 0xd4, 0xb6, 0xe1, 0x4d, 0x48,
+     0x00, 0x41, 0x04, 0xb9, 0xb3, 0x62, 0xd9, 0x5f, 0x35, 0x42, 0xc5, 0x4b, 0x00, 0xc9, 0xcd, 0x77},
+    "",
+};
+// SHA-256 of the bytes each seed's signature covers.
+const char* const kSignedParts[] = {
+    "60b3746a003d39323b10277288cd66188a4cb139132df9d79c28d38da17bf594",  // signed-upgrade.xml
+    "ff9fe8b2b7797a626d4eef24b2e66f062a37b5ce810c85cb6854b57bc60cf64c",  // signed-links.xml
+    "0faaf687a86c0c0f260f672405e87b1a254fd82e37180e2d2a11dcf40244b481",  // empty-order.xml
+    "0851152268d012585a82a11b68193c11548817f0b7827e6ba9db632c77cc0efc",  // one-site.xml
+};
+
+bool IsASeedsSignedPart(const std::string& bytes)
+{
+    uint8_t digest[32];
+    Require(Sha256(bytes.data(), bytes.size(), digest));
+    char hex[65];
+    for (int i = 0; i < 32; ++i)
+        std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+    for (const char* part : kSignedParts)
+        if (std::strcmp(hex, part) == 0)
+            return true;
+    return false;
+}
+
+// Written apart from the reader: the one way a signature is spelt.
+std::string Base64(const std::string& bytes)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const size_t n = bytes.size() - i < 3 ? bytes.size() - i : 3;
+        uint32_t chunk = 0;
+        for (size_t k = 0; k < 3; ++k)
+            chunk = chunk << 8 | (k < n ? static_cast<uint8_t>(bytes[i + k]) : 0);
+        for (size_t k = 0; k < 4; ++k)
+            text += k <= n ? alphabet[chunk >> (18 - 6 * k) & 63] : '=';
+    }
+    return text;
+}
+
+std::string MinimalInteger(const uint8_t* value)
+{
+    size_t skip = 0;
+    while (skip < 31 && value[skip] == 0)
+        ++skip;
+    std::string content(reinterpret_cast<const char*>(value) + skip, 32 - skip);
+    if (static_cast<uint8_t>(content[0]) & 0x80)
+        content.insert(content.begin(), '\0');
+    return std::string(1, '\x02') + static_cast<char>(content.size()) + content;
+}
+
+std::string Der(const uint8_t rs[64])
+{
+    const std::string both = MinimalInteger(rs) + MinimalInteger(rs + 32);
+    return std::string(1, '\x30') + static_cast<char>(both.size()) + both;
+}
+
+}  // namespace
+
+void RequireOnlySignedSeedsPass(const CString& text)
+{
+    const std::string& body = text.str();
+    ManifestSignature signature;
+    if (FindManifestSignature(body, signature)) {
+        const std::string comment = "<!-- signature: ecdsa-p256-sha256 " + Base64(Der(signature.rs)) + " -->";
+        Require(body.compare(signature.signedLength, comment.size(), comment) == 0);
+        for (size_t i = signature.signedLength + comment.size(); i < body.size(); ++i)
+            Require(body[i] == ' ' || body[i] == '\t' || body[i] == '\r' || body[i] == '\n');
+    }
+    const CString part = SignedManifestPart(text, &kSeedKey, 1);
+    if (!part.IsEmpty()) {
+        Require(IsASeedsSignedPart(part.str()));
+        Require(body.compare(0, part.GetLength(), part.str()) == 0);
+    }
+}
