@@ -47,8 +47,9 @@ def test_a_manifest_signed_with_either_key_shows_and_yes_opens_its_link(
         keyed, wine, server, screen, browser, registry, tmp_path, signer):
     key = getattr(keyed, signer)
     # The first key through the publisher's tool, the second by the README's
-    # plain openssl recipe.
-    body = signed_with_manifest_sign(key, OFFER, str(tmp_path)) if signer == "a" else key.sign(OFFER)
+    # plain openssl lines.
+    body = (signed_with_manifest_sign(key, OFFER, str(tmp_path)) if signer == "a"
+            else key.sign_by_readme(OFFER, str(tmp_path / "readme")))
     shows_and_opens(wine, server, screen, browser, registry, keyed.exe("ZelmoRezuvIradNotifier"), body)
 
 

@@ -31,8 +31,25 @@ class KeyPair:
         return base64.b64encode(openssl("dgst", "-sha256", "-sign", self.private, input=signed_part))
 
     def sign(self, body):
-        """The body with its signature comment, as the README's recipe writes it."""
+        """The body with its signature comment, as manifest-sign writes it."""
         return body + b"<!-- signature: ecdsa-p256-sha256 " + self.signature(body) + b" -->\n"
+
+    def sign_by_readme(self, body, folder):
+        """The body signed by the README's plain-openssl lines, run as written
+        there with this key's file for manifest-signing.pem."""
+        with open(os.path.join(paths.REPO, "README.md")) as f:
+            readme = f.read()
+        recipe = readme.split("With plain openssl", 1)[1].split("\n\n", 2)[1]
+        lines = [line.strip() for line in recipe.splitlines()]
+        assert len(lines) == 3 and lines[0].startswith("openssl dgst"), recipe
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "upgrade.xml"), "wb") as f:
+            f.write(body)
+        subprocess.run(["bash", "-euc", "\n".join(lines).replace("manifest-signing.pem", self.private)],
+                       cwd=folder, check=True, capture_output=True)
+        assert sorted(os.listdir(folder)) == ["upgrade.xml"]
+        with open(os.path.join(folder, "upgrade.xml"), "rb") as f:
+            return f.read()
 
 
 class KeyedBuild:
