@@ -63,7 +63,7 @@ def pem_blocks(text):
     return blocks
 
 
-def _element(der, at):
+def der_element(der, at):
     """(tag, start of content, end of content) of the DER element at at."""
     if at + 2 > len(der):
         raise ValueError
@@ -80,14 +80,14 @@ def _element(der, at):
 
 def algorithm_of(spki):
     """The algorithm OID and its parameters' bytes in a SubjectPublicKeyInfo."""
-    _, start, _ = _element(spki, 0)
-    _, alg_start, alg_end = _element(spki, start)
-    tag, oid_start, oid_end = _element(spki, alg_start)
+    _, start, _ = der_element(spki, 0)
+    _, alg_start, alg_end = der_element(spki, start)
+    tag, oid_start, oid_end = der_element(spki, alg_start)
     if tag != 0x06:
         raise ValueError
     params = spki[oid_end:alg_end]
     if params[:1] == b"\x06":
-        _, p_start, p_end = _element(params, 0)
+        _, p_start, p_end = der_element(params, 0)
         params = params[p_start:p_end]
     return spki[oid_start:oid_end], params
 

@@ -9,68 +9,51 @@
 
 namespace {
 
-class AlgorithmProvider {
+// A CNG handle, given back by Release on every path.
+template <typename Release>
+class CngHandle {
 public:
-    explicit AlgorithmProvider(LPCWSTR algorithm)
-    {
-        if (!BCRYPT_SUCCESS(::BCryptOpenAlgorithmProvider(&m_handle, algorithm, nullptr, 0)))
-            m_handle = nullptr;
-    }
-    ~AlgorithmProvider()
+    CngHandle() = default;
+    ~CngHandle()
     {
         if (m_handle)
-            ::BCryptCloseAlgorithmProvider(m_handle, 0);
+            Release()(m_handle);
     }
-    AlgorithmProvider(const AlgorithmProvider&) = delete;
-    AlgorithmProvider& operator=(const AlgorithmProvider&) = delete;
-    BCRYPT_ALG_HANDLE get() const { return m_handle; }
+    CngHandle(const CngHandle&) = delete;
+    CngHandle& operator=(const CngHandle&) = delete;
+    BCRYPT_HANDLE* put() { return &m_handle; }
+    BCRYPT_HANDLE get() const { return m_handle; }
 
 private:
-    BCRYPT_ALG_HANDLE m_handle = nullptr;
+    BCRYPT_HANDLE m_handle = nullptr;
 };
 
-class KeyHandle {
-public:
-    KeyHandle() = default;
-    ~KeyHandle()
-    {
-        if (m_handle)
-            ::BCryptDestroyKey(m_handle);
-    }
-    KeyHandle(const KeyHandle&) = delete;
-    KeyHandle& operator=(const KeyHandle&) = delete;
-    BCRYPT_KEY_HANDLE* put() { return &m_handle; }
-    BCRYPT_KEY_HANDLE get() const { return m_handle; }
-
-private:
-    BCRYPT_KEY_HANDLE m_handle = nullptr;
+struct CloseProvider {
+    void operator()(BCRYPT_HANDLE h) const { ::BCryptCloseAlgorithmProvider(h, 0); }
 };
-
-class HashHandle {
-public:
-    HashHandle() = default;
-    ~HashHandle()
-    {
-        if (m_handle)
-            ::BCryptDestroyHash(m_handle);
-    }
-    HashHandle(const HashHandle&) = delete;
-    HashHandle& operator=(const HashHandle&) = delete;
-    BCRYPT_HASH_HANDLE* put() { return &m_handle; }
-    BCRYPT_HASH_HANDLE get() const { return m_handle; }
-
-private:
-    BCRYPT_HASH_HANDLE m_handle = nullptr;
+struct DestroyKey {
+    void operator()(BCRYPT_HANDLE h) const { ::BCryptDestroyKey(h); }
 };
+struct DestroyHash {
+    void operator()(BCRYPT_HANDLE h) const { ::BCryptDestroyHash(h); }
+};
+using AlgorithmProvider = CngHandle<CloseProvider>;
+using KeyHandle = CngHandle<DestroyKey>;
+using HashHandle = CngHandle<DestroyHash>;
+
+bool Open(AlgorithmProvider& provider, LPCWSTR algorithm)
+{
+    return BCRYPT_SUCCESS(::BCryptOpenAlgorithmProvider(provider.put(), algorithm, nullptr, 0));
+}
 
 }  // namespace
 
 bool Sha256(const void* bytes, size_t length, uint8_t digest[32])
 {
-    const AlgorithmProvider sha256(BCRYPT_SHA256_ALGORITHM);
+    AlgorithmProvider sha256;
     HashHandle hash;
     // No hash object buffer: CNG allocates it (Windows 7 and later).
-    return sha256.get() && length <= 0xFFFFFFFFu &&
+    return Open(sha256, BCRYPT_SHA256_ALGORITHM) && length <= 0xFFFFFFFFu &&
            BCRYPT_SUCCESS(::BCryptCreateHash(sha256.get(), hash.put(), nullptr, 0, nullptr, 0, 0)) &&
            BCRYPT_SUCCESS(::BCryptHashData(hash.get(), static_cast<PUCHAR>(const_cast<void*>(bytes)),
                                            static_cast<ULONG>(length), 0)) &&
@@ -89,11 +72,11 @@ bool VerifyEcdsaP256Sha256(const void* bytes, size_t length, const uint8_t rs[64
     } blob = {{BCRYPT_ECDSA_PUBLIC_P256_MAGIC, 32}, {}};
     std::memcpy(blob.xy, key.xy, sizeof blob.xy);
 
-    const AlgorithmProvider ecdsa(BCRYPT_ECDSA_P256_ALGORITHM);
+    AlgorithmProvider ecdsa;
     KeyHandle publicKey;
     uint8_t signature[64];
     std::memcpy(signature, rs, sizeof signature);
-    return ecdsa.get() &&
+    return Open(ecdsa, BCRYPT_ECDSA_P256_ALGORITHM) &&
            BCRYPT_SUCCESS(::BCryptImportKeyPair(ecdsa.get(), nullptr, BCRYPT_ECCPUBLIC_BLOB, publicKey.put(),
                                                 reinterpret_cast<PUCHAR>(&blob), sizeof blob, 0)) &&
            ::BCryptVerifySignature(publicKey.get(), nullptr, digest, sizeof digest, signature, sizeof signature,

@@ -6,6 +6,12 @@ import os
 import re
 import struct
 import subprocess
+import sys
+
+from . import paths
+
+sys.path.insert(0, os.path.join(paths.REPO, "tools"))
+from manifest_keys import der_element  # noqa: E402
 
 # Microsoft's attribute for an RFC 3161 countersignature: 1.3.6.1.4.1.311.3.3.1.
 RFC3161_COUNTERSIGNATURE = bytes.fromhex("060a2b060104018237030301")
@@ -32,21 +38,10 @@ def verify(ca, path):
     return out.returncode, out.stdout.decode(errors="replace") + out.stderr.decode(errors="replace")
 
 
-def _element(data, at):
-    """(tag, start of content, end of content) of the DER element at at."""
-    tag, length = data[at], data[at + 1]
-    at += 2
-    if length & 0x80:
-        count = length & 0x7F
-        length = int.from_bytes(data[at:at + count], "big")
-        at += count
-    return tag, at, at + length
-
-
 def _children(data, start, end):
     at = start
     while at < end:
-        tag, begin, stop = _element(data, at)
+        tag, begin, stop = der_element(data, at)
         yield tag, at, begin, stop
         at = stop
 
@@ -66,7 +61,7 @@ def time_stamp(signature):
     """From a PKCS#7 Authenticode signature (DER, padding after it allowed): the signer's signature
     value and the whole RFC 3161 token that countersigns it, or None for
     the token when there is none."""
-    signed = _signed_data(signature, _element(signature, 0)[1:])
+    signed = _signed_data(signature, der_element(signature, 0)[1:])
     # digestAlgorithms is a SET too: signerInfos is the last one.
     signer = _child(signature, _child(signature, signed, SET, -1), SEQUENCE)
     value = signature[slice(*_child(signature, signer, OCTET_STRING))]
@@ -84,7 +79,7 @@ def time_stamp(signature):
 
 def token_time(token):
     """The genTime of an RFC 3161 token, in UTC."""
-    signed = _signed_data(token, _element(token, 0)[1:])
+    signed = _signed_data(token, der_element(token, 0)[1:])
     content = _child(token, _child(token, _child(token, signed, SEQUENCE), CONTEXT_0), OCTET_STRING)
     info = _child(token, content, SEQUENCE)
     when = token[slice(*_child(token, info, GENERALIZED_TIME))].decode()
