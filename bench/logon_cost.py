@@ -4,7 +4,8 @@ Wine, each figure a ratio against its baseline measured in the same run.
 
     bench/logon_cost.py [--runs 25] [--cpu-runs 3] [--http-runs 25]
                         [--only quiet,window,cpu,size,http] [--first-run]
-                        [--program NAME=EXE [WORD...]] [--json FILE]
+                        [--sign-manifest KEY.pem] [--program NAME=EXE [WORD...]]
+                        [--size NAME=EXE] [--against NAME] [--json FILE]
 
 Needs the windows preset built (the notifier, bench/bare_notifier.exe,
 bench/http_throughput.exe and the test helpers); windows-x86 adds the sizes
@@ -26,9 +27,23 @@ Figures:
 
 --first-run plants a past "today" before every run: the notifier then also
 sends the day's counter request, as at the first logon of a day.
+
+--sign-manifest KEY.pem signs every manifest offered (quiet and window) with
+that P-256 private key, the signature comment after the root as a publisher
+writes it: a build with the key's public half verifies it, a build without
+keys reads it as usual. Before timing, every ZelmoRezuvIradNotifier.exe given
+must show the signed window manifest, so a build with another key stops the
+run instead of passing for a quiet one.
+
+--size NAME=EXE adds that exe to the size table, x64 or x86 as its PE header
+says; --program adds no size.
+
+--against NAME adds a table of the quiet, window and memory figures as ratios
+to that program, round by round (e.g. a build with keys against the notifier).
 """
 import argparse
 import atexit
+import base64
 import json
 import os
 import statistics
@@ -61,6 +76,15 @@ ANSWERED = 1000
 MiB = 1024 * 1024
 
 
+def sign(body, key):
+    """The body and its signature comment, as tools/manifest-sign writes it:
+    openssl's DER signature over every byte before the comment."""
+    out = subprocess.run(["openssl", "dgst", "-sha256", "-sign", key], input=body, capture_output=True)
+    if out.returncode != 0:
+        raise RuntimeError("openssl cannot sign with %s: %s" % (key, out.stderr.decode(errors="replace").strip()))
+    return body + b"<!-- signature: ecdsa-p256-sha256 " + base64.b64encode(out.stdout) + b" -->\n"
+
+
 def plant_settings(registry, **values):
     """The notifier's settings, where the program under test reads them. The
     one place that names the key and, through Registry, its registry view."""
@@ -84,9 +108,10 @@ def cpu_ticks(pid):
 
 
 class Bench:
-    def __init__(self, programs, first_run=False):
+    def __init__(self, programs, first_run=False, signing_key=None):
         self.programs = programs
         self.first_run = first_run
+        self.signing_key = signing_key
         out = subprocess.run(paths.wine_run("--display"), capture_output=True, timeout=60, check=True)
         self.display = out.stdout.decode().strip()
         self.wine = new_prefix(self.display)
@@ -100,6 +125,8 @@ class Bench:
         # (unless first_run plants a past one before each run).
         plant_settings(self.registry, today="99991231", version=str(ANSWERED))
         self.check_settings_are_seen()
+        if signing_key:
+            self.check_signed_offer_is_shown()
 
     def close(self):
         self.watcher.close()
@@ -107,8 +134,10 @@ class Bench:
         self.wine.close()
 
     def offer(self, window):
-        """The manifest: the answered version (quiet), or one newer (window)."""
-        self.server.answer(MANIFEST_PATH, manifest(version=ANSWERED + (1 if window else 0), sites=SITES))
+        """The manifest: the answered version (quiet), or one newer (window);
+        signed when a signing key was given."""
+        body = manifest(version=ANSWERED + (1 if window else 0), sites=SITES)
+        self.server.answer(MANIFEST_PATH, sign(body, self.signing_key) if self.signing_key else body)
 
     def start(self, name, extra=()):
         exe, words = self.programs[name]
@@ -184,6 +213,28 @@ class Bench:
                 raise RuntimeError("the notifier asked for %s: it does not see the planted settings "
                                    "(registry view?)" % asked)
 
+    def check_signed_offer_is_shown(self):
+        """Each notifier build given shows the signed window manifest: one that
+        ends without a window (a build with another key) would otherwise pass
+        for a quiet run."""
+        self.offer(window=True)
+        for name, (exe, _) in self.programs.items():
+            if os.path.basename(exe) != "ZelmoRezuvIradNotifier.exe":
+                continue
+            proc, started = self.start(name)
+            try:
+                mapped = None
+                while mapped is None and proc.poll() is None and time.perf_counter() < started + 120:
+                    mapped = self.watcher.wait_for(WIDTH, time.perf_counter() + 0.1)
+                if mapped is None:
+                    raise RuntimeError("%s showed no window for the manifest signed with %s" % (name, self.signing_key))
+                self.wine.run(paths.exe("sendmsg"), TITLE, "0", str(WM_CLOSE), "0", "0", "--post")
+                proc.wait(60)
+            finally:
+                if proc.returncode is None:
+                    proc.kill()
+                    proc.wait()
+
     def rounds(self, runs, figure, measure):
         """{name: [value of each round]}, the order turning every round."""
         names = list(self.programs)
@@ -204,7 +255,8 @@ def quantiles(values):
 
 
 def ratio_row(figure, unit, values, scale=1.0, base="bare"):
-    """Rows of each program's median and its per-round ratio to the base."""
+    """Rows of each program's median and its per-round ratio to the base;
+    a base other than bare is named in the row."""
     rows = []
     for name, mine in values.items():
         if name == base:
@@ -213,7 +265,7 @@ def ratio_row(figure, unit, values, scale=1.0, base="bare"):
         low, mid, high = quantiles(ratios)
         rows.append({"figure": figure, "program": name, "unit": unit, "runs": len(mine),
                      "median": statistics.median(mine) * scale, "base": statistics.median(values[base]) * scale,
-                     "ratio": mid, "spread": [low, high]})
+                     "ratio": mid, "spread": [low, high], **({"against": base} if base != "bare" else {})})
     return rows
 
 
@@ -232,15 +284,26 @@ def pe_sizes(path):
     return len(data), resources
 
 
-def size_rows():
-    rows = []
+def pe_arch(path):
+    with open(path, "rb") as f:
+        data = f.read(4096)
+    machine = struct.unpack_from("<H", data, struct.unpack_from("<I", data, 0x3C)[0] + 4)[0]
+    return {0x8664: "x64", 0x14C: "x86"}.get(machine, hex(machine))
+
+
+def size_rows(extra=()):
+    """The builds' notifier and bare program, then each (name, exe) given."""
+    found = []
     for arch, build in (("x64", paths.BUILD), ("x86", os.path.join(REPO, "build-x86"))):
         for name, exe in (("notifier", "ZelmoRezuvIradNotifier.exe"), ("bare", "bare_notifier.exe")):
             path = os.path.join(build, "bin", exe)
             if os.path.exists(path):
-                total, resources = pe_sizes(path)
-                rows.append({"figure": "size", "arch": arch, "program": name, "bytes": total,
-                             "resources": resources})
+                found.append((arch, name, path))
+    found += [(pe_arch(path), name, path) for name, path in extra]
+    rows = []
+    for arch, name, path in found:
+        total, resources = pe_sizes(path)
+        rows.append({"figure": "size", "arch": arch, "program": name, "bytes": total, "resources": resources})
     return rows
 
 
@@ -285,11 +348,11 @@ def machine():
     return "%s, %d cores, %s, load %.1f at the start" % (model, os.cpu_count(), wine, os.getloadavg()[0])
 
 
-def print_report(rows):
-    def spread(r):
-        return "%.2f-%.2f" % tuple(r["spread"])
-    print("| figure | program | median | bare | ratio | spread (p25-p75) | runs |")
-    print("|---|---|---|---|---|---|---|")
+def spread(r):
+    return "%.2f-%.2f" % tuple(r["spread"])
+
+
+def print_ratios(rows):
     for r in rows:
         if r["figure"] in ("quiet", "window", "quiet CPU", "window CPU"):
             print("| %s | %s | %.0f ms | %.0f ms | %.3fx | %s | %d |" % (
@@ -300,6 +363,17 @@ def print_report(rows):
         elif r["figure"] == "cpu":
             print("| CPU in 10 s shown | %s | %d ticks | %d ticks | | | %d |" % (
                 r["program"], r["median"], r["base"], r["runs"]))
+
+
+def print_report(rows):
+    print("| figure | program | median | bare | ratio | spread (p25-p75) | runs |")
+    print("|---|---|---|---|---|---|---|")
+    print_ratios([r for r in rows if "against" not in r])
+    for base in dict.fromkeys(r["against"] for r in rows if "against" in r):
+        print()
+        print("| figure | program | median | %s | ratio | spread (p25-p75) | runs |" % base)
+        print("|---|---|---|---|---|---|---|")
+        print_ratios([r for r in rows if r.get("against") == base])
     sizes = [r for r in rows if r["figure"] == "size"]
     if sizes:
         print()
@@ -331,8 +405,17 @@ def main():
     parser.add_argument("--program", action="append", default=[], metavar="NAME=EXE [WORD...]",
                         help="one more program measured beside the notifier, e.g. "
                              "'bare+comctl32=build/bin/bare_notifier.exe comctl32'")
+    parser.add_argument("--size", action="append", default=[], metavar="NAME=EXE",
+                        help="one more exe in the size table, e.g. 'keyed-x86=build-keyed-x86/bin/"
+                             "ZelmoRezuvIradNotifier.exe'")
     parser.add_argument("--first-run", action="store_true",
                         help="a past \"today\" before every run: the notifier sends the counter request too")
+    parser.add_argument("--sign-manifest", metavar="KEY.pem",
+                        help="sign every manifest offered with this P-256 private key, for builds with its "
+                             "public half")
+    parser.add_argument("--against", action="append", default=[], metavar="NAME",
+                        help="also the quiet, window and memory figures as per-round ratios to this program, "
+                             "e.g. 'notifier'")
     parser.add_argument("--json", help="also write the figures to this file")
     args = parser.parse_args()
     only = set(args.only.split(","))
@@ -346,6 +429,22 @@ def main():
         name, _, command = given.partition("=")
         exe, *words = command.split()
         programs[name] = (os.path.abspath(exe), words)
+    for base in args.against:
+        if base not in programs:
+            parser.error("--against %s: no such program" % base)
+    sizes = []
+    for given in args.size:
+        name, _, exe = given.partition("=")
+        if not os.path.exists(exe):
+            parser.error("--size %s: no such file" % given)
+        sizes.append((name, os.path.abspath(exe)))
+    key = os.path.abspath(args.sign_manifest) if args.sign_manifest else None
+    if key:
+        # A key openssl cannot sign with fails here, before any Wine starts.
+        try:
+            sign(b"<ORDER/>", key)
+        except RuntimeError as e:
+            parser.error(str(e).splitlines()[0])
 
     # The Xvfb and the wineserver stay up from one run to the next, and end
     # with the benchmark unless its caller keeps them.
@@ -353,9 +452,14 @@ def main():
         atexit.register(shutdown)
     where = machine()
     print("machine: %s" % where, file=sys.stderr)
+    if key:
+        print("manifests signed with %s" % key, file=sys.stderr)
     rows = []
+
+    def ratio_rows(figure, unit, values, scale=1.0):
+        return [r for base in ["bare", *args.against] for r in ratio_row(figure, unit, values, scale, base)]
     if only & {"quiet", "window", "cpu", "http"}:
-        bench = Bench(programs, first_run=args.first_run)
+        bench = Bench(programs, first_run=args.first_run, signing_key=key)
         try:
             if "quiet" in only:
                 bench.offer(window=False)
@@ -366,8 +470,8 @@ def main():
                     cpu.setdefault(name, []).append(used)
                     return took
                 values = bench.rounds(args.runs, "quiet", quiet)
-                rows += ratio_row("quiet", "ms", values, scale=1000)
-                rows += ratio_row("quiet CPU", "ms", cpu, scale=1000)
+                rows += ratio_rows("quiet", "ms", values, scale=1000)
+                rows += ratio_rows("quiet CPU", "ms", cpu, scale=1000)
             if "window" in only:
                 bench.offer(window=True)
                 memory, cpu = {}, {}
@@ -378,9 +482,9 @@ def main():
                     cpu.setdefault(name, []).append(used)
                     return took
                 values = bench.rounds(args.runs, "window", shown)
-                rows += ratio_row("window", "ms", values, scale=1000)
-                rows += ratio_row("window CPU", "ms", cpu, scale=1000)
-                rows += ratio_row("memory", "MB", memory, scale=1024 / 1e6)
+                rows += ratio_rows("window", "ms", values, scale=1000)
+                rows += ratio_rows("window CPU", "ms", cpu, scale=1000)
+                rows += ratio_rows("memory", "MB", memory, scale=1024 / 1e6)
             if "cpu" in only:
                 bench.offer(window=True)
 
@@ -400,11 +504,11 @@ def main():
         finally:
             bench.close()
     if "size" in only:
-        rows += size_rows()
+        rows += size_rows(sizes)
     print_report(rows)
     if args.json:
         with open(args.json, "w") as f:
-            json.dump({"machine": where, "rows": rows}, f, indent=1)
+            json.dump(dict({"machine": where, "rows": rows}, **({"signed_with": key} if key else {})), f, indent=1)
 
 
 if __name__ == "__main__":
