@@ -98,9 +98,12 @@ def wine(request, display):
     yield prefix
     try:
         # A notifier that ended by itself ended well: a crash fails its test.
-        crashed = [run.proc.returncode for run in prefix.runs
-                   if run.proc.poll() is not None and run.proc.returncode != 0]
-        assert not crashed, "the notifier ended with %s" % crashed
+        crashed = [run for run in prefix.runs if run.proc.poll() is not None and run.proc.returncode != 0]
+        # What Wine or the runner said on the way out tells a crash from a
+        # start that failed.
+        assert not crashed, "the notifier ended with %s: %s" % (
+            [run.proc.returncode for run in crashed],
+            [run.proc.stderr.read()[-2000:].decode("latin-1") for run in crashed])
     finally:
         if shared:
             shared.reset(request.node.get_closest_marker("shared_prefix").args)
