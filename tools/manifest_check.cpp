@@ -157,7 +157,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
         }
     }
     if (files != 1) {
-        std::fprintf(stderr, kUsage);
+        std::fputs(kUsage, stderr);
         return false;
     }
     return true;

@@ -26,5 +26,5 @@ CString SignedManifestPart(const CString& body, const ManifestPublicKey* keys, i
     const ManifestTrust trust = CheckManifestSignature(body.str(), keys, keyCount);
     if (trust.check != SignatureCheck::Verified)
         return CString();
-    return CString(body.str().substr(0, trust.signedLength));
+    return body.Left(static_cast<int>(trust.signedLength));
 }

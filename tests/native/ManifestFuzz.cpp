@@ -1,7 +1,7 @@
 // libFuzzer target: any body ends in a result and an UpdateInfo that obeys
 // its limits, with nothing read outside the text, and every link that would
-// reach the browser is one web link argument; and what a build with keys
-// accepts is what a seed's key signed (SignedSeeds.h).
+// reach the browser is one web link argument; and a build with keys lets
+// through only the signed bodies we made (SignedSeeds.h).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

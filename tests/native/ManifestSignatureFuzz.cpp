@@ -1,6 +1,5 @@
 // libFuzzer target for the signature alone, from small signed bodies, so
-// that mutations land in the comment: what a build with keys accepts is what
-// the seeds' key signed, spelt the one way it is written.
+// that mutations land in the comment (SignedSeeds.h).
 #include <cstddef>
 #include <cstdint>
 

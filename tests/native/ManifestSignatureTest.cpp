@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "tests/native/Base64Encode.h"
+
 namespace {
 
 std::string Hex(const std::string& hex)
@@ -13,24 +15,6 @@ std::string Hex(const std::string& hex)
     for (size_t i = 0; i + 1 < hex.size(); i += 2)
         bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
     return bytes;
-}
-
-std::string Base64(const std::string& bytes)
-{
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        uint32_t chunk = static_cast<uint8_t>(bytes[i]) << 16;
-        if (i + 1 < bytes.size())
-            chunk |= static_cast<uint8_t>(bytes[i + 1]) << 8;
-        if (i + 2 < bytes.size())
-            chunk |= static_cast<uint8_t>(bytes[i + 2]);
-        text += alphabet[chunk >> 18 & 63];
-        text += alphabet[chunk >> 12 & 63];
-        text += i + 1 < bytes.size() ? alphabet[chunk >> 6 & 63] : '=';
-        text += i + 2 < bytes.size() ? alphabet[chunk & 63] : '=';
-    }
-    return text;
 }
 
 std::string Integer(const std::string& content)
@@ -65,24 +49,24 @@ TEST(ManifestSignatureTest, TheCommentThatEndsTheBodySignsEverythingBeforeIt)
 {
     for (const char* after : {"", "\n", "\r\n", " \t\r\n \n"}) {
         ManifestSignature signature;
-        ASSERT_TRUE(FindManifestSignature(kSigned + Comment(Base64(kDer)) + after, signature)) << after;
+        ASSERT_TRUE(FindManifestSignature(kSigned + Comment(EncodeBase64(kDer)) + after, signature)) << after;
         EXPECT_EQ(signature.signedLength, kSigned.size());
         EXPECT_EQ(std::string(reinterpret_cast<char*>(signature.rs), 32), kR);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(signature.rs + 32), 32), kS);
     }
     // Nothing before it: an empty signed part, still in the exact form.
     ManifestSignature signature;
-    ASSERT_TRUE(FindManifestSignature(Comment(Base64(kDer)), signature));
+    ASSERT_TRUE(FindManifestSignature(Comment(EncodeBase64(kDer)), signature));
     EXPECT_EQ(signature.signedLength, 0u);
     // An earlier comment of the same shape is part of what is signed.
-    const std::string twice = kSigned + Comment("AAAA") + "\n" + Comment(Base64(kDer));
+    const std::string twice = kSigned + Comment("AAAA") + "\n" + Comment(EncodeBase64(kDer));
     ASSERT_TRUE(FindManifestSignature(twice, signature));
-    EXPECT_EQ(signature.signedLength, twice.size() - Comment(Base64(kDer)).size());
+    EXPECT_EQ(signature.signedLength, twice.size() - Comment(EncodeBase64(kDer)).size());
 }
 
 TEST(ManifestSignatureTest, AnythingButTheExactFormIsNoSignature)
 {
-    const std::string good = Base64(kDer);
+    const std::string good = EncodeBase64(kDer);
     const struct {
         const char* what;
         std::string body;
@@ -104,7 +88,7 @@ TEST(ManifestSignatureTest, AnythingButTheExactFormIsNoSignature)
         {"the URL-safe alphabet", kSigned + Comment(good.substr(0, 10) + "-_" + good.substr(12))},
         {"truncated", kSigned + Comment(good.substr(0, good.size() - 4))},
         {"cut mid-quantum", kSigned + Comment(good.substr(0, good.size() - 1))},
-        {"not a signature at all", kSigned + Comment(Base64("hello, world"))},
+        {"not a signature at all", kSigned + Comment(EncodeBase64("hello, world"))},
     };
     for (const auto& c : cases) {
         ManifestSignature signature;
@@ -178,6 +162,6 @@ TEST(ManifestSignatureTest, OnlyMinimalDerWithScalarsInRange)
         EXPECT_EQ(EcdsaP256SignatureFromDer(c.der, rs), c.ok) << c.what;
         // The same verdict through the comment.
         ManifestSignature signature;
-        EXPECT_EQ(FindManifestSignature(kSigned + Comment(Base64(c.der)), signature), c.ok) << c.what;
+        EXPECT_EQ(FindManifestSignature(kSigned + Comment(EncodeBase64(c.der)), signature), c.ok) << c.what;
     }
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "tests/native/Base64Encode.h"
 #include "update/EcdsaVerify.h"
 #include "update/ManifestSignature.h"
 #include "update/ManifestTrust.h"
@@ -17,9 +18,8 @@ void Require(bool condition)
         std::abort();
 }
 
-// The key the signed seeds (manifest-seeds/signed-*.xml, signature-seeds/)
-// were signed with;
-// its private half was thrown away, so nothing else can be signed with it.
+// The key that signed manifest-seeds/signed-*.xml and signature-seeds/; its
+// private half was deleted, so no other body can carry its signature.
 const ManifestPublicKey kSeedKey = {
     {0xfa, 0x1a, 0x11, 0x30, 0xdc, 0xd2, 0x1c, 0xd4, 0x22, 0x33, 0x1e, 0xbb, 0x13, 0xe0, 0x56, 0x92,
      0xbd, 0xa9, 0x65, 0xbd, 0xac, 0xe4, 0xfd, 0x2b, 0xe2, 0x6d, 0x78, 0x06, 0xa5, 0x47, 0x3a, 0xfe,
@@ -27,7 +27,7 @@ const ManifestPublicKey kSeedKey = {
      0x00, 0x41, 0x04, 0xb9, 0xb3, 0x62, 0xd9, 0x5f, 0x35, 0x42, 0xc5, 0x4b, 0x00, 0xc9, 0xcd, 0x77},
     "",
 };
-// SHA-256 of the bytes each seed's signature covers.
+// SHA-256 of the bytes before each of those files' signature comment.
 const char* const kSignedParts[] = {
     "60b3746a003d39323b10277288cd66188a4cb139132df9d79c28d38da17bf594",  // signed-upgrade.xml
     "ff9fe8b2b7797a626d4eef24b2e66f062a37b5ce810c85cb6854b57bc60cf64c",  // signed-links.xml
@@ -35,7 +35,7 @@ const char* const kSignedParts[] = {
     "0851152268d012585a82a11b68193c11548817f0b7827e6ba9db632c77cc0efc",  // one-site.xml
 };
 
-bool IsASeedsSignedPart(const std::string& bytes)
+bool IsOneOfOurSignedParts(const std::string& bytes)
 {
     uint8_t digest[32];
     Require(Sha256(bytes.data(), bytes.size(), digest));
@@ -46,22 +46,6 @@ bool IsASeedsSignedPart(const std::string& bytes)
         if (std::strcmp(hex, part) == 0)
             return true;
     return false;
-}
-
-// Written apart from the reader: the one way a signature is spelt.
-std::string Base64(const std::string& bytes)
-{
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        const size_t n = bytes.size() - i < 3 ? bytes.size() - i : 3;
-        uint32_t chunk = 0;
-        for (size_t k = 0; k < 3; ++k)
-            chunk = chunk << 8 | (k < n ? static_cast<uint8_t>(bytes[i + k]) : 0);
-        for (size_t k = 0; k < 4; ++k)
-            text += k <= n ? alphabet[chunk >> (18 - 6 * k) & 63] : '=';
-    }
-    return text;
 }
 
 std::string MinimalInteger(const uint8_t* value)
@@ -88,14 +72,14 @@ void RequireOnlySignedSeedsPass(const CString& text)
     const std::string& body = text.str();
     ManifestSignature signature;
     if (FindManifestSignature(body, signature)) {
-        const std::string comment = "<!-- signature: ecdsa-p256-sha256 " + Base64(Der(signature.rs)) + " -->";
+        const std::string comment = "<!-- signature: ecdsa-p256-sha256 " + EncodeBase64(Der(signature.rs)) + " -->";
         Require(body.compare(signature.signedLength, comment.size(), comment) == 0);
         for (size_t i = signature.signedLength + comment.size(); i < body.size(); ++i)
             Require(body[i] == ' ' || body[i] == '\t' || body[i] == '\r' || body[i] == '\n');
     }
     const CString part = SignedManifestPart(text, &kSeedKey, 1);
     if (!part.IsEmpty()) {
-        Require(IsASeedsSignedPart(part.str()));
+        Require(IsOneOfOurSignedParts(part.str()));
         Require(body.compare(0, part.GetLength(), part.str()) == 0);
     }
 }

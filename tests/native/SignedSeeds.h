@@ -1,8 +1,9 @@
 #pragma once
-// The fuzzers' property of a build with keys, for a key whose private half is
-// gone: a signature the reader accepts is spelt the one way it is written,
-// with nothing after it but white space, and a body is accepted only when
-// its signed part is exactly what a seed's signature was made over.
+// What the fuzzers hold a build with keys to, with a key whose private half
+// was deleted: a signature the reader takes is spelt the one way we write
+// it, with nothing after it but white space, and a body gets through only
+// when the bytes before its signature are those of one of the signed
+// fixtures.
 #include "framework/String.h"
 
 void RequireOnlySignedSeedsPass(const CString& text);
