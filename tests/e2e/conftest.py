@@ -102,8 +102,7 @@ def wine(request, display):
         # What Wine or the runner said on the way out tells a crash from a
         # start that failed.
         assert not crashed, "the notifier ended with %s: %s" % (
-            [run.proc.returncode for run in crashed],
-            [run.proc.stderr.read()[-2000:].decode("latin-1") for run in crashed])
+            [run.proc.returncode for run in crashed], [run.errors.whole()[-20:] for run in crashed])
     finally:
         if shared:
             shared.reset(request.node.get_closest_marker("shared_prefix").args)

@@ -1,4 +1,5 @@
 """Running the notifier itself: its server, its settings, its window."""
+import os
 import time
 
 from harness import clock, paths
@@ -14,6 +15,10 @@ KEY = "HKLM32\\" + KEY_PATH
 SETTINGS_ROOT = r"HKLM32\software\ririradoz"
 MANIFEST_PATH = "zelmo_codec/update/standard/upgrade.php"
 COUNTER_PATH = "count/insert.php?pid=codec&kind=4"
+# Wine's error lines and no others, unless the caller asked for traces: Wine
+# ends a program with code 1 and only an error line when, say, a thread of it
+# cannot reach the X server, and a run that ends so must say why.
+WINE_ERRORS = {} if "ZELMO_WINEDEBUG" in os.environ else {"ZELMO_WINEDEBUG": "fixme-all"}
 
 
 def manifest(version=1210, display=b"Codec Pack 12.1", sites=((b"Main", b"http://a.example/1"),)):
@@ -33,8 +38,9 @@ class Run:
     def __init__(self, wine, program=None):
         self.wine = wine
         # It writes today's date: through the launcher that keeps TZ right.
-        self.proc = wine.start(program or paths.exe("ZelmoRezuvIradNotifier"), clock=True)
+        self.proc = wine.start(program or paths.exe("ZelmoRezuvIradNotifier"), env=WINE_ERRORS, clock=True)
         self.log = LineLog(self.proc.stdout)
+        self.errors = LineLog(self.proc.stderr)
         self.window = None
         wine.runs.append(self)
 
@@ -69,4 +75,4 @@ class Run:
 
     def ended(self, timeout=30):
         """Waits, bounded, for the program to end; its exit code."""
-        return self.wine.wait(self.proc, timeout=timeout).returncode
+        return self.wine.wait_exit(self.proc, timeout=timeout)

@@ -27,6 +27,11 @@ class LineLog:
             with self._lock:
                 self.lines.append(raw.decode("latin-1").rstrip("\r\n"))
 
+    def whole(self, timeout=5):
+        """Every line, once the program's end has closed its stream."""
+        self._thread.join(timeout)
+        return self.snapshot()
+
     def snapshot(self):
         with self._lock:
             return list(self.lines)

@@ -164,6 +164,16 @@ class WinePrefix:
             raise TimeoutError("program did not end within %ss" % timeout)
         return subprocess.CompletedProcess(proc.args, proc.returncode, out, err)
 
+    def wait_exit(self, proc, timeout=30):
+        """Waits, bounded, for a program whose output others read; its exit
+        code."""
+        try:
+            return proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self._kill(proc)
+            proc.wait()
+            raise TimeoutError("program did not end within %ss" % timeout)
+
     def _kill(self, proc):
         try:
             os.killpg(proc.pid, signal.SIGKILL)
