@@ -24,6 +24,7 @@
 #include "tools/PublicKeyFile.h"
 #include "tools/ReadWholeFile.h"
 #include "ui/NotifierFace.h"
+#include "ui/ShownText.h"
 #include "update/Manifest.h"
 #include "update/ManifestTrust.h"
 #include "update/WebLink.h"
@@ -97,28 +98,13 @@ private:
     HGDIOBJ m_old = nullptr;
 };
 
-// The text as the window shows it by the mnemonic rules: each single "&"
-// dropped, each "&&" one "&". True when a single "&" was dropped; a last
-// "&" has nothing to underline and shows.
-bool DropsAmpersand(const std::string& text, std::string& shown)
-{
-    bool dropped = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '&' && i + 1 < text.size()) {
-            ++i;
-            dropped |= text[i] != '&';
-        }
-        shown += text[i];
-    }
-    return dropped;
-}
-
 std::string HiddenAmpersand(const std::string& what, const CString& text)
 {
-    std::string shown;
-    if (!DropsAmpersand(text.str(), shown))
+    bool hid = false;
+    const CString shown = ShownText(text, &hid);
+    if (!hid)
         return std::string();
-    return what + " \"" + shown +
+    return what + " \"" + shown.str() +
            "\": a single \"&\" is hidden and underlines the character after it; write \"&&\" for one \"&\"";
 }
 

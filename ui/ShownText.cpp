@@ -1,0 +1,29 @@
+#include "ui/ShownText.h"
+
+CString ShownText(const CString& text, bool* hidAmpersand)
+{
+    const std::string& from = text.str();
+    std::string shown;
+    bool hid = false;
+    for (size_t i = 0; i < from.size(); ++i) {
+        if (from[i] == '&' && i + 1 < from.size()) {
+            ++i;
+            hid |= from[i] != '&';
+        }
+        shown += from[i];
+    }
+    if (hidAmpersand)
+        *hidAmpersand = hid;
+    return CString(std::move(shown));
+}
+
+CString LiteralCaption(const CString& words)
+{
+    std::string caption;
+    for (char c : words.str()) {
+        caption += c;
+        if (c == '&')
+            caption += '&';
+    }
+    return CString(std::move(caption));
+}
