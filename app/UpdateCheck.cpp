@@ -44,6 +44,12 @@ BOOL CZelmoRezuvIradWin7Dlg::OnInitDialog()
     CheckForUpdate();
 
     MoveWindow(m_rectWindow.left, m_rectWindow.top, m_rectWindow.Width(), m_rectWindow.Height(), TRUE);
+    // Where the user asked Windows to show keyboard cues always, the focus is
+    // marked from the start; the publisher's preview shows the window as
+    // everyone else first sees it.
+    BOOL cues = FALSE;
+    if (::SystemParametersInfoA(SPI_GETKEYBOARDCUES, 0, &cues, 0) && cues)
+        ShowFocusCues();
     // The system gives the focus to the first control that takes it.
     return TRUE;
 }

@@ -30,6 +30,11 @@ void OpenInBrowser(const char* link)
         ::ShellExecuteA(nullptr, "open", link, nullptr, nullptr, SW_SHOWMAXIMIZED);
 }
 
+bool MovesFocus(WPARAM key)
+{
+    return key == VK_TAB || key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN;
+}
+
 }  // namespace
 
 void CZelmoRezuvIradWin7Dlg::OnBnClickedYes()
@@ -68,9 +73,14 @@ void CZelmoRezuvIradWin7Dlg::OnBnClickedNo()
 
 BOOL CZelmoRezuvIradWin7Dlg::PreTranslateMessage(MSG* msg)
 {
-    // Consumed before the dialog manager could end or disturb the window.
-    if (msg->message == WM_KEYDOWN &&
-        (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE || msg->wParam == VK_F1))
-        return TRUE;
+    if (msg->message == WM_KEYDOWN) {
+        // Consumed before the dialog manager could end or disturb the window.
+        if (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE || msg->wParam == VK_F1)
+            return TRUE;
+        // From the first key that moves the focus on, the focus is marked, as
+        // the dialog manager of Windows shows it on its own controls.
+        if (MovesFocus(msg->wParam))
+            ShowFocusCues();
+    }
     return CDialog::PreTranslateMessage(msg);
 }

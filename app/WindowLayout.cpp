@@ -1,6 +1,7 @@
 // The notification window's contents, its control colours and its dragging.
 #include "app/ZelmoRezuvIradDlg.h"
 #include "ui/NotifierFace.h"
+#include "ui/ShownText.h"
 
 namespace {
 
@@ -8,6 +9,9 @@ const COLORREF kWhite = RGB(255, 255, 255);
 // WS_CHILD | WS_VISIBLE | BS_NOTIFY | BS_AUTORADIOBUTTON: no tab stop, no
 // group of their own, so choosing one clears the others.
 const DWORD kSiteRadioStyle = 0x50004009;
+// The lines as plain static text.
+const DWORD kLineTextStyle = WS_CHILD | WS_VISIBLE | SS_LEFT;
+const short kFocusInset = 3;
 
 }  // namespace
 
@@ -45,10 +49,12 @@ void CZelmoRezuvIradWin7Dlg::PlaceControls()
 
     m_rectYes.SetRect(221, height - 50, 305, height - 25);
     m_btnYes.LoadSkin(IDB_YES_NORMAL, IDB_YES_PRESSED, IDB_YES_HOVER);
+    m_btnYes.SetCaptionOnFace(false);
     m_btnYes.MoveWindow(m_rectYes.left, m_rectYes.top, 84, 25, TRUE);
 
     m_rectNo.SetRect(314, height - 50, 398, height - 25);
     m_btnNo.LoadSkin(IDB_NO_NORMAL, IDB_NO_PRESSED, IDB_NO_HOVER);
+    m_btnNo.SetCaptionOnFace(false);
     m_btnNo.MoveWindow(m_rectNo.left, m_rectNo.top, 84, 25, TRUE);
 
     // Checked every time the window is built, whatever was chosen before.
@@ -65,6 +71,26 @@ void CZelmoRezuvIradWin7Dlg::PlaceControls()
     }
     if (m_updateInfo.siteCount >= 1)
         ::SendDlgItemMessageA(m_hWnd, IDC_RADIO_SITE_FIRST, BM_SETCHECK, BST_CHECKED, 0);
+
+    // The two lines once more, as the static text a screen reader reads when
+    // the window opens: the words the face shows, with no mnemonic. Last and
+    // in a group of their own, so neither Tab nor the arrow keys reach them;
+    // they paint the face beneath them, so nothing looks different.
+    m_txtLine1.Create(LiteralCaption(ShownText(m_strLine1)), kLineTextStyle | WS_GROUP, m_rectLine1, this,
+                      IDC_TEXT_LINE1);
+    m_txtLine2.Create(LiteralCaption(ShownText(m_strLine2)), kLineTextStyle, m_rectLine2, this, IDC_TEXT_LINE2);
+}
+
+void CZelmoRezuvIradWin7Dlg::ShowFocusCues()
+{
+    if (m_bFocusCues)
+        return;
+    m_bFocusCues = TRUE;
+    // A dotted rectangle inside the face of YES or NO while it has the focus.
+    m_btnYes.SetFocusInset(kFocusInset);
+    m_btnNo.SetFocusInset(kFocusInset);
+    m_btnYes.InvalidateRect(nullptr, TRUE);
+    m_btnNo.InvalidateRect(nullptr, TRUE);
 }
 
 HBRUSH CZelmoRezuvIradWin7Dlg::OnCtlColor(CDC* dc, CWnd* control, UINT kind)

@@ -53,6 +53,13 @@ void CZelmoRezuvIradWin7Dlg::DrawFace(CDC* target)
     target->BitBlt(0, 0, m_rectWindow.Width(), m_rectWindow.Height(), &canvasDC, 0, 0, SRCCOPY);
 }
 
+LRESULT CZelmoRezuvIradWin7Dlg::OnPrintClient(WPARAM dc, LPARAM)
+{
+    CDCHandle target(reinterpret_cast<HDC>(dc));
+    DrawFace(&target);
+    return 0;
+}
+
 void CZelmoRezuvIradWin7Dlg::OnPaint()
 {
     if (!IsIconic()) {

@@ -13,6 +13,7 @@ BEGIN_MESSAGE_MAP(CZelmoRezuvIradWin7Dlg, CDialog)
     ON_WM_MOUSEMOVE()
     ON_WM_LBUTTONUP()
     ON_WM_CTLCOLOR()
+    ON_MESSAGE(WM_PRINTCLIENT, OnPrintClient)
 END_MESSAGE_MAP()
 
 CZelmoRezuvIradWin7Dlg::CZelmoRezuvIradWin7Dlg(CWnd* parent) : CDialog(IDD, parent)

@@ -7,6 +7,7 @@
 #include "framework/Dialog.h"
 #include "framework/Gdi.h"
 #include "res/Resource.h"
+#include "ui/FaceText.h"
 #include "ui/SkinButton.h"
 #include "update/UpdateInfo.h"
 
@@ -29,11 +30,15 @@ protected:
     // Layout and painting (WindowLayout.cpp, WindowPainting.cpp).
     void BuildWindowContents();
     void PlaceControls();
+    // The focus marked on YES and NO too, once the keyboard moves it.
+    void ShowFocusCues();
     void OnPaint();
     HCURSOR OnQueryDragIcon();
     BOOL OnEraseBkgnd(CDC* dc);
     // The whole face, composed off screen and copied to target in one step.
     void DrawFace(CDC* target);
+    // The face into a DC of another's, for the text controls that lie on it.
+    LRESULT OnPrintClient(WPARAM dc, LPARAM);
     void OnDestroy();
     void OnLButtonDown(UINT flags, CPoint point);
     void OnMouseMove(UINT flags, CPoint point);
@@ -63,6 +68,7 @@ protected:
     CRect m_rectDrag;
     CPoint m_ptDragStart;
     BOOL m_bDragging = FALSE;
+    BOOL m_bFocusCues = FALSE;
     HICON m_hIcon = nullptr;
     CxSkinButton m_btnYes;
     CxSkinButton m_btnNo;
@@ -71,6 +77,8 @@ protected:
     // Made at run time; declared last, so they go first.
     CBrush m_brushWhite;
     std::vector<std::unique_ptr<CButton>> m_siteButtons;
+    CFaceText m_txtLine1;
+    CFaceText m_txtLine2;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -113,7 +113,8 @@ void CxSkinButton::DrawItem(LPDRAWITEMSTRUCT item)
 
     CDCHandle dc(item->hDC);
     CString caption;
-    GetWindowText(caption);
+    if (m_captionOnFace)
+        GetWindowText(caption);
     CRect rect = item->rcItem;
     CRect captionRect = rect;
     captionRect.left += m_focusInset + 2;

@@ -29,6 +29,9 @@ public:
     void SetFitMode(short fitMode) { m_fitMode = fitMode; }
     void SetEdge3d(int edge3d) { m_edge3d = edge3d; }
     void SetFocusInset(short inset) { m_focusInset = inset; }
+    // False for faces that carry their own words: the caption then only
+    // names the button, for screen readers, and is not drawn.
+    void SetCaptionOnFace(bool onFace) { m_captionOnFace = onFace; }
     BOOL LoadMaskBitmap(UINT id);
     BOOL LoadFocusBitmap(UINT id);
 
@@ -69,6 +72,7 @@ protected:
     HRGN m_clipRegion = nullptr;
     int m_edge3d = 0;
     short m_fitMode = FitStretch;
+    bool m_captionOnFace = true;
 
     DECLARE_MESSAGE_MAP()
 };

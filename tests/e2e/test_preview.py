@@ -7,6 +7,7 @@ import time
 import pytest
 
 from harness import paths
+from harness.registry import REG_BINARY
 from harness.screen import MapWatch, differences, read_picture
 from notifier import MANIFEST_PATH, SETTINGS_ROOT, Run, manifest
 
@@ -99,6 +100,18 @@ def test_the_preview_is_the_window_the_notifier_shows(wine, server, screen, regi
 
 
 def test_the_readme_picture_is_the_sample_manifests_window(wine, tmp_path):
+    picture = tmp_path / "preview.png"
+    out = check(wine, wine.windows_path(SAMPLE), "--preview", wine.windows_path(str(picture)))
+    assert out.returncode == 0, out
+    assert differences(read_picture(str(picture)), read_picture(README_PICTURE)) == (0, 0)
+
+
+@pytest.mark.own_prefix
+def test_the_preview_shows_no_focus_cue_where_the_publisher_has_keyboard_cues_always_on(wine, registry, tmp_path):
+    # Windows' setting to underline access keys always, as Wine has it out of
+    # the box: the notifier then marks its focus from the start, the preview
+    # still shows the window as users first see it.
+    registry.set(r"HKCU\Control Panel\Desktop", "UserPreferencesMask", REG_BINARY, bytes.fromhex("3000008012000000"))
     picture = tmp_path / "preview.png"
     out = check(wine, wine.windows_path(SAMPLE), "--preview", wine.windows_path(str(picture)))
     assert out.returncode == 0, out
