@@ -140,6 +140,7 @@ TEST(ManifestSignatureTest, OnlyMinimalDerWithScalarsInRange)
         {"small scalars", Sequence(Integer(one) + Integer(one)), true},
         {"n - 1", Sequence(Integer(zero + kOrderLess1) + Integer(s)), true},
         {"r = 0", Sequence(Integer(zero) + Integer(s)), false},
+        {"s = 0", Sequence(Integer(r) + Integer(zero)), false},
         {"s = n", Sequence(Integer(r) + Integer(zero + kOrder)), false},
         {"r above n", Sequence(Integer(zero + Hex("ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff")) +
                                Integer(s)), false},
@@ -156,10 +157,13 @@ TEST(ManifestSignatureTest, OnlyMinimalDerWithScalarsInRange)
         {"a bit string for an integer", Sequence("\x03" + Integer(r).substr(1) + Integer(s)), false},
         {"a set for the sequence", "\x31" + kDer.substr(1), false},
         {"a length past the end", kDer.substr(0, kDer.size() - 1), false},
+        {"an integer's length past the end of the sequence", Sequence("\x02\x21" + r.substr(0, 16)), false},
     };
     for (const auto& c : cases) {
         uint8_t rs[64];
-        EXPECT_EQ(EcdsaP256SignatureFromDer(c.der, rs), c.ok) << c.what;
+        // A copy of the exact size: a read past its end leaves the
+        // allocation, where the address sanitizer sees it.
+        EXPECT_EQ(EcdsaP256SignatureFromDer(std::string(c.der.data(), c.der.size()), rs), c.ok) << c.what;
         // The same verdict through the comment.
         ManifestSignature signature;
         EXPECT_EQ(FindManifestSignature(kSigned + Comment(EncodeBase64(c.der)), signature), c.ok) << c.what;
