@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "tests/fixtures/ShortScalarSignature.h"
 #include "tests/native/Base64Encode.h"
 
 namespace {
@@ -168,4 +169,23 @@ TEST(ManifestSignatureTest, OnlyMinimalDerWithScalarsInRange)
         ManifestSignature signature;
         EXPECT_EQ(FindManifestSignature(kSigned + Comment(EncodeBase64(c.der)), signature), c.ok) << c.what;
     }
+}
+
+TEST(ManifestSignatureTest, AShortScalarLandsRightAligned)
+{
+    // openssl's DER: r with its leading zero, s of 31 bytes.
+    const std::string r = Hex("91f3b0cbf17e0ba7a8148edf1362ad80e6f36a258532c98a00f5eed70b4a98ed");
+    const std::string s = Hex("0045a4a5ed6cf63c4e709aec6b5a7bba38c540859a4808a08d850a32432f12dd");
+    std::string der;
+    ASSERT_TRUE(DecodeBase64(short_scalar::kSignature, der));
+    ASSERT_EQ(der, Sequence(Integer(std::string(1, '\0') + r) + Integer(s.substr(1))));
+    uint8_t rs[64];
+    ASSERT_TRUE(EcdsaP256SignatureFromDer(der, rs));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(rs), 64), r + s);
+    // The same through the comment.
+    const std::string body = std::string(short_scalar::kSignedPart) + Comment(short_scalar::kSignature) + "\n";
+    ManifestSignature signature;
+    ASSERT_TRUE(FindManifestSignature(body, signature));
+    EXPECT_EQ(signature.signedLength, std::strlen(short_scalar::kSignedPart));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(signature.rs), 64), r + s);
 }
