@@ -14,6 +14,7 @@ import pytest
 
 from harness import paths
 from harness.authenticode import countersigned_at, verify
+from harness.key_faults import write_faults
 from harness.release import (FILES, INCLUDE, INSTALLER, NOTICES, PASSWORD, PROGRAM, SUMS, commit_time,
                              pe_header, run_release, sha256)
 
@@ -110,6 +111,9 @@ BAD_CALLS = [
     (["--manifest-key", "{keys}/a.pub.pem", "--manifest-key", "{keys}/rsa.pub.pem"],
      "manifest key: {keys}/rsa.pub.pem is an RSA key"),
     (["--manifest-key", "{keys}/p384.pub.pem"], "manifest key: {keys}/p384.pub.pem is a key on another curve"),
+    # One bit of the point flipped: CNG would refuse it in every notifier.
+    (["--manifest-key", "{keys}/a.pub.pem", "--manifest-key", "{keys}/off-curve.pub.pem"],
+     "manifest key: {keys}/off-curve.pub.pem holds a point that is not on the P-256 curve"),
     (["--manifest-key", "{keys}/not-pem.pem"], "manifest key: {keys}/not-pem.pem is not a PEM file"),
     (["--manifest-key", "{keys}/missing.pem"], "manifest key: {keys}/missing.pem: no such file"),
     (["--manifest-key", "{keys}/a.pub.pem", "--manifest-key", "{keys}/b.pub.pem", "--manifest-key",
@@ -128,7 +132,8 @@ def openssl(*args):
 def manifest_keys(tmp_path_factory):
     """A folder of keys: a.pub.pem, b.pub.pem and c.pub.pem (P-256), a
     copy of a at a path with a ';', the private key of a, an RSA and a P-384
-    public key, and a file that is no key."""
+    public key, a file that is no key, and the faults written from a
+    (harness.key_faults)."""
     folder = str(tmp_path_factory.mktemp("manifest-keys"))
     p = lambda name: os.path.join(folder, name)  # noqa: E731
     for name in ("a", "b", "c"):
@@ -142,6 +147,7 @@ def manifest_keys(tmp_path_factory):
     openssl("pkey", "-in", p("p384.pem"), "-pubout", "-out", p("p384.pub.pem"))
     with open(p("not-pem.pem"), "w") as f:
         f.write("not a key\n")
+    write_faults(p("a.pub.pem"), p("b.pub.pem"), folder)
     return folder
 
 
