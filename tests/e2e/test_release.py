@@ -14,7 +14,7 @@ import pytest
 
 from harness import paths
 from harness.authenticode import countersigned_at, verify
-from harness.key_faults import write_faults
+from harness.key_faults import read_spki, write_faults
 from harness.release import (FILES, INCLUDE, INSTALLER, NOTICES, PASSWORD, PROGRAM, SUMS, commit_time,
                              pe_header, run_release, sha256)
 
@@ -255,6 +255,22 @@ def test_the_manifest_keys_reach_the_build_as_one_list_of_absolute_paths(tmp_pat
     checked = subprocess.run(["python3", os.path.join(paths.REPO, "tools", "manifest_keys.py"), "check", *files],
                              capture_output=True, text=True, check=True).stdout
     assert checked.splitlines() == ["%s  %s" % (fingerprint(f), f) for f in files]
+
+
+def test_a_release_with_keys_builds_them_in_and_names_each_by_its_fingerprint(tmp_path, manifest_keys):
+    files = [os.path.join(manifest_keys, name + ".pub.pem") for name in ("a", "b")]
+    dist = tmp_path / "dist"
+    out = run_release("--out", str(dist), "--manifest-key", files[0], "--manifest-key", files[1])
+    assert out.returncode == 0, out.stderr
+    lines = out.stdout.decode().splitlines()
+    assert [line for line in lines if "manifest key" in line] == [
+        "release: manifest key %s (%s)" % (fingerprint(f), f) for f in files]
+    # After the release's own lines, before its files.
+    first = lines.index("release: manifest key %s (%s)" % (fingerprint(files[0]), files[0]))
+    assert lines[first - 1].startswith("release: unsigned") and lines[first + 2].endswith("  " + PROGRAM)
+    program = (dist / PROGRAM).read_bytes()
+    for f in files:
+        assert read_spki(f)[-64:] in program, f
 
 
 def test_a_signed_release_verifies_against_its_ca_until_a_byte_changes(signed, signer, tmp_path):
