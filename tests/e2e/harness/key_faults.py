@@ -68,12 +68,14 @@ def write_faults(genuine, other, folder):
     spki = read_spki(genuine)
     point = spki[len(PREFIX):]
     x, y = int.from_bytes(point[1:33], "big"), int.from_bytes(point[33:], "big")
-    assert spki.startswith(PREFIX) and point[0] == 4 and on_curve(x, y)
+    assert spki.startswith(PREFIX) and point[0] == 4 and on_curve(x, y) and not on_curve(x, y ^ 1)
     small_x = point_with_small_x()
     small_y = point_with_small_y()
     for px, py in (small_x, small_y):
         assert on_curve(px, py) and min(px, py) + P < 2 ** 256
     text = pem(spki)
+    with open(other) as f:
+        other_text = f.read()
     # A character of the base64 mistyped as one outside its alphabet.
     line = text.index("\n") + 1
     broken = text[:line + 10] + "_" + text[line + 11:]
@@ -85,7 +87,7 @@ def write_faults(genuine, other, folder):
         # Points of the curve, but with x + p written for x, y + p for y.
         "x-past-p": pem(with_point(4, small_x[0] + P, small_x[1])),
         "y-past-p": pem(with_point(4, small_y[0], small_y[1] + P)),
-        "two-keys": text + open(other).read(),
+        "two-keys": text + other_text,
         "broken-base64": broken,
     }
     paths = {}
