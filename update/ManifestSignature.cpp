@@ -49,9 +49,9 @@ bool ReadScalar(const std::string& der, size_t& at, uint8_t out[32])
     if (value[0] & 0x80)
         return false;  // negative
     size_t size = length;
-    if (value[0] == 0) {
+    if (value[0] == 0 && size > 1) {
         // A leading zero only where the next byte would read as negative.
-        if (size == 1 || !(value[1] & 0x80))
+        if (!(value[1] & 0x80))
             return false;
         ++value;
         --size;
@@ -60,6 +60,7 @@ bool ReadScalar(const std::string& der, size_t& at, uint8_t out[32])
         return false;
     std::memset(out, 0, 32);
     std::memcpy(out + 32 - size, value, size);
+    // Minimal DER leaves one spelling of zero, 02 01 00: refused here, by value.
     bool zero = true;
     for (int i = 0; i < 32; ++i)
         zero = zero && out[i] == 0;

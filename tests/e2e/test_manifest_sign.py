@@ -57,6 +57,9 @@ def keys(tmp_path_factory):
     openssl("req", "-x509", "-key", k.p256, "-subj", "/CN=Zelmo Publisher", "-days", "1", "-out", k.certificate)
     with open(k.not_pem, "w") as f:
         f.write("not a key\n")
+    # Two keys pasted into one file: which one would sign is anyone's guess.
+    with open(k.two_private, "w") as f:
+        f.write(open(k.p256).read() + open(k.other).read())
     with open(os.path.join(k.folder, "wrong"), "w") as f:
         f.write("not the pass phrase\n")
     return k
@@ -189,6 +192,7 @@ REFUSALS = [
     ("p384", None, MANIFEST, ["p384.pem is a key on another curve (secp384r1)", "P-256"]),
     ("certificate", None, MANIFEST, ["certificate.pem holds a certificate, not a private key"]),
     ("not_pem", None, MANIFEST, ["not-pem.pem is not a PEM file"]),
+    ("two_private", None, MANIFEST, ["two-private.pem holds 2 private keys: give one"]),
     ("missing", None, MANIFEST, ["cannot read the key", "missing.pem", "No such file"]),
     ("encrypted", None, MANIFEST, ["encrypted.pem is protected by a password",
                                    "set ZELMO_MANIFEST_KEY_PASSWORD_FILE"]),

@@ -14,6 +14,7 @@ import pytest
 
 from harness import paths
 from harness.authenticode import countersigned_at, verify
+from harness.key_faults import read_spki, write_faults
 from harness.release import (FILES, INCLUDE, INSTALLER, NOTICES, PASSWORD, PROGRAM, SUMS, commit_time,
                              pe_header, run_release, sha256)
 
@@ -110,6 +111,9 @@ BAD_CALLS = [
     (["--manifest-key", "{keys}/a.pub.pem", "--manifest-key", "{keys}/rsa.pub.pem"],
      "manifest key: {keys}/rsa.pub.pem is an RSA key"),
     (["--manifest-key", "{keys}/p384.pub.pem"], "manifest key: {keys}/p384.pub.pem is a key on another curve"),
+    # One bit of the point flipped: CNG would refuse it in every notifier.
+    (["--manifest-key", "{keys}/a.pub.pem", "--manifest-key", "{keys}/off-curve.pub.pem"],
+     "manifest key: {keys}/off-curve.pub.pem holds a point that is not on the P-256 curve"),
     (["--manifest-key", "{keys}/not-pem.pem"], "manifest key: {keys}/not-pem.pem is not a PEM file"),
     (["--manifest-key", "{keys}/missing.pem"], "manifest key: {keys}/missing.pem: no such file"),
     (["--manifest-key", "{keys}/a.pub.pem", "--manifest-key", "{keys}/b.pub.pem", "--manifest-key",
@@ -128,7 +132,8 @@ def openssl(*args):
 def manifest_keys(tmp_path_factory):
     """A folder of keys: a.pub.pem, b.pub.pem and c.pub.pem (P-256), a
     copy of a at a path with a ';', the private key of a, an RSA and a P-384
-    public key, and a file that is no key."""
+    public key, a file that is no key, and the faults written from a
+    (harness.key_faults)."""
     folder = str(tmp_path_factory.mktemp("manifest-keys"))
     p = lambda name: os.path.join(folder, name)  # noqa: E731
     for name in ("a", "b", "c"):
@@ -142,6 +147,7 @@ def manifest_keys(tmp_path_factory):
     openssl("pkey", "-in", p("p384.pem"), "-pubout", "-out", p("p384.pub.pem"))
     with open(p("not-pem.pem"), "w") as f:
         f.write("not a key\n")
+    write_faults(p("a.pub.pem"), p("b.pub.pem"), folder)
     return folder
 
 
@@ -249,6 +255,22 @@ def test_the_manifest_keys_reach_the_build_as_one_list_of_absolute_paths(tmp_pat
     checked = subprocess.run(["python3", os.path.join(paths.REPO, "tools", "manifest_keys.py"), "check", *files],
                              capture_output=True, text=True, check=True).stdout
     assert checked.splitlines() == ["%s  %s" % (fingerprint(f), f) for f in files]
+
+
+def test_a_release_with_keys_builds_them_in_and_names_each_by_its_fingerprint(tmp_path, manifest_keys):
+    files = [os.path.join(manifest_keys, name + ".pub.pem") for name in ("a", "b")]
+    dist = tmp_path / "dist"
+    out = run_release("--out", str(dist), "--manifest-key", files[0], "--manifest-key", files[1])
+    assert out.returncode == 0, out.stderr
+    lines = out.stdout.decode().splitlines()
+    assert [line for line in lines if "manifest key" in line] == [
+        "release: manifest key %s (%s)" % (fingerprint(f), f) for f in files]
+    # After the release's own lines, before its files.
+    first = lines.index("release: manifest key %s (%s)" % (fingerprint(files[0]), files[0]))
+    assert lines[first - 1].startswith("release: unsigned") and lines[first + 2].endswith("  " + PROGRAM)
+    program = (dist / PROGRAM).read_bytes()
+    for f in files:
+        assert read_spki(f)[-64:] in program, f
 
 
 def test_a_signed_release_verifies_against_its_ca_until_a_byte_changes(signed, signer, tmp_path):

@@ -9,7 +9,7 @@ import subprocess
 import pytest
 
 from harness import paths
-from harness.keyed_build import configure
+from harness.keyed_build import KeyPair, configure
 from harness.window_info import centre, child, screen_rect
 from notifier import COUNTER_PATH, KEY, MANIFEST_PATH, SETTINGS_ROOT, Run, local_stamp, manifest
 
@@ -150,4 +150,27 @@ def test_a_private_key_stops_the_configure_step_before_anything_is_built(keyed, 
         "`openssl pkey -in %s -pubout -out PUBLIC.pem`" % (keyed.b.private, keyed.b.private)], said
     assert not os.path.exists(os.path.join(build, "bin")) and not os.path.exists(
         os.path.join(build, "generated", "ManifestKeys.h"))
+    shutil.rmtree(build, ignore_errors=True)
+
+
+def test_a_relative_key_path_is_taken_from_the_source_folder(tmp_path):
+    (tmp_path / "keys").mkdir()
+    key = KeyPair(str(tmp_path / "keys"), "a")
+    relative = os.path.relpath(key.public, paths.REPO)
+    ups = relative.split(os.sep).count("..")
+    # CMake runs from a folder where the same relative path names another key.
+    where = tmp_path.joinpath(*["run"] * ups)
+    where.mkdir(parents=True)
+    elsewhere = os.path.normpath(os.path.join(where, relative))
+    assert elsewhere.startswith(str(tmp_path) + os.sep) and elsewhere != key.public
+    os.makedirs(os.path.dirname(elsewhere), exist_ok=True)
+    decoy = KeyPair(os.path.dirname(elsewhere), "a")
+    assert decoy.public == elsewhere and decoy.fingerprint != key.fingerprint
+    build = str(tmp_path / "build")
+    out = configure(paths.REPO, build, [relative], cwd=str(where))
+    assert out.returncode == 0, out.stderr.decode(errors="replace")
+    with open(os.path.join(build, "generated", "ManifestKeys.h")) as f:
+        header = f.read()
+    assert "kManifestKeyCount = 1;" in header
+    assert '"%s"' % key.fingerprint in header and decoy.fingerprint not in header
     shutil.rmtree(build, ignore_errors=True)

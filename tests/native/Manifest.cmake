@@ -29,6 +29,7 @@ if(ZELMO_FUZZ)
     EcdsaVerifyOpenSsl.cpp)
   target_compile_options(zelmo_signed_seeds PRIVATE -fsanitize=fuzzer-no-link)
   target_link_libraries(zelmo_signed_seeds PUBLIC zelmo_update_rules OpenSSL::Crypto)
+  target_compile_definitions(zelmo_signed_seeds PRIVATE ZELMO_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
 
   add_executable(manifest_fuzz ManifestFuzz.cpp)
   target_compile_options(manifest_fuzz PRIVATE -fsanitize=fuzzer)

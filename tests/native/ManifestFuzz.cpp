@@ -76,6 +76,12 @@ void RequireOneWebLinkArgument(const CString& link)
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    RequireEachSignedFixtureVerifies();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
     CString text(reinterpret_cast<const char*>(bytes), static_cast<int>(size));

@@ -5,6 +5,12 @@
 
 #include "tests/native/SignedSeeds.h"
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    RequireEachSignedFixtureVerifies();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
     RequireOnlySignedSeedsPass(CString(reinterpret_cast<const char*>(bytes), static_cast<int>(size)));

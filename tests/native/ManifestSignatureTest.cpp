@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "tests/fixtures/ShortScalarSignature.h"
 #include "tests/native/Base64Encode.h"
 
 namespace {
@@ -140,6 +141,7 @@ TEST(ManifestSignatureTest, OnlyMinimalDerWithScalarsInRange)
         {"small scalars", Sequence(Integer(one) + Integer(one)), true},
         {"n - 1", Sequence(Integer(zero + kOrderLess1) + Integer(s)), true},
         {"r = 0", Sequence(Integer(zero) + Integer(s)), false},
+        {"s = 0", Sequence(Integer(r) + Integer(zero)), false},
         {"s = n", Sequence(Integer(r) + Integer(zero + kOrder)), false},
         {"r above n", Sequence(Integer(zero + Hex("ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff")) +
                                Integer(s)), false},
@@ -156,12 +158,34 @@ TEST(ManifestSignatureTest, OnlyMinimalDerWithScalarsInRange)
         {"a bit string for an integer", Sequence("\x03" + Integer(r).substr(1) + Integer(s)), false},
         {"a set for the sequence", "\x31" + kDer.substr(1), false},
         {"a length past the end", kDer.substr(0, kDer.size() - 1), false},
+        {"an integer's length past the end of the sequence", Sequence("\x02\x21" + r.substr(0, 16)), false},
     };
     for (const auto& c : cases) {
         uint8_t rs[64];
-        EXPECT_EQ(EcdsaP256SignatureFromDer(c.der, rs), c.ok) << c.what;
+        // A copy of the exact size: a read past its end leaves the
+        // allocation, where the address sanitizer sees it.
+        EXPECT_EQ(EcdsaP256SignatureFromDer(std::string(c.der.data(), c.der.size()), rs), c.ok) << c.what;
         // The same verdict through the comment.
         ManifestSignature signature;
         EXPECT_EQ(FindManifestSignature(kSigned + Comment(EncodeBase64(c.der)), signature), c.ok) << c.what;
     }
+}
+
+TEST(ManifestSignatureTest, AShortScalarLandsRightAligned)
+{
+    // openssl's DER: r with its leading zero, s of 31 bytes.
+    const std::string r = Hex("91f3b0cbf17e0ba7a8148edf1362ad80e6f36a258532c98a00f5eed70b4a98ed");
+    const std::string s = Hex("0045a4a5ed6cf63c4e709aec6b5a7bba38c540859a4808a08d850a32432f12dd");
+    std::string der;
+    ASSERT_TRUE(DecodeBase64(short_scalar::kSignature, der));
+    ASSERT_EQ(der, Sequence(Integer(std::string(1, '\0') + r) + Integer(s.substr(1))));
+    uint8_t rs[64];
+    ASSERT_TRUE(EcdsaP256SignatureFromDer(der, rs));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(rs), 64), r + s);
+    // The same through the comment.
+    const std::string body = std::string(short_scalar::kSignedPart) + Comment(short_scalar::kSignature) + "\n";
+    ManifestSignature signature;
+    ASSERT_TRUE(FindManifestSignature(body, signature));
+    EXPECT_EQ(signature.signedLength, std::strlen(short_scalar::kSignedPart));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(signature.rs), 64), r + s);
 }

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "tests/native/Base64Encode.h"
+#include "tools/ReadWholeFile.h"
 #include "update/EcdsaVerify.h"
 #include "update/ManifestSignature.h"
 #include "update/ManifestTrust.h"
@@ -27,23 +27,33 @@ const ManifestPublicKey kSeedKey = {
      0x00, 0x41, 0x04, 0xb9, 0xb3, 0x62, 0xd9, 0x5f, 0x35, 0x42, 0xc5, 0x4b, 0x00, 0xc9, 0xcd, 0x77},
     "",
 };
-// SHA-256 of the bytes before each of those files' signature comment.
-const char* const kSignedParts[] = {
-    "60b3746a003d39323b10277288cd66188a4cb139132df9d79c28d38da17bf594",  // signed-upgrade.xml
-    "ff9fe8b2b7797a626d4eef24b2e66f062a37b5ce810c85cb6854b57bc60cf64c",  // signed-links.xml
-    "0faaf687a86c0c0f260f672405e87b1a254fd82e37180e2d2a11dcf40244b481",  // empty-order.xml
-    "0851152268d012585a82a11b68193c11548817f0b7827e6ba9db632c77cc0efc",  // one-site.xml
+// Those files, under tests/fixtures, with the SHA-256 of the bytes before
+// each one's signature comment.
+const struct {
+    const char* file;
+    const char* signedPart;
+} kSignedFixtures[] = {
+    {"manifest-seeds/signed-upgrade.xml", "60b3746a003d39323b10277288cd66188a4cb139132df9d79c28d38da17bf594"},
+    {"manifest-seeds/signed-links.xml", "ff9fe8b2b7797a626d4eef24b2e66f062a37b5ce810c85cb6854b57bc60cf64c"},
+    {"signature-seeds/empty-order.xml", "0faaf687a86c0c0f260f672405e87b1a254fd82e37180e2d2a11dcf40244b481"},
+    {"signature-seeds/one-site.xml", "0851152268d012585a82a11b68193c11548817f0b7827e6ba9db632c77cc0efc"},
 };
 
-bool IsOneOfOurSignedParts(const std::string& bytes)
+std::string Sha256Hex(const std::string& bytes)
 {
     uint8_t digest[32];
     Require(Sha256(bytes.data(), bytes.size(), digest));
     char hex[65];
     for (int i = 0; i < 32; ++i)
         std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
-    for (const char* part : kSignedParts)
-        if (std::strcmp(hex, part) == 0)
+    return hex;
+}
+
+bool IsOneOfOurSignedParts(const std::string& bytes)
+{
+    const std::string hex = Sha256Hex(bytes);
+    for (const auto& fixture : kSignedFixtures)
+        if (hex == fixture.signedPart)
             return true;
     return false;
 }
@@ -81,5 +91,19 @@ void RequireOnlySignedSeedsPass(const CString& text)
     if (!part.IsEmpty()) {
         Require(IsOneOfOurSignedParts(part.str()));
         Require(body.compare(0, part.GetLength(), part.str()) == 0);
+    }
+}
+
+void RequireEachSignedFixtureVerifies()
+{
+    for (const auto& fixture : kSignedFixtures) {
+        std::string bytes;
+        const std::string path = std::string(ZELMO_FIXTURES_DIR "/") + fixture.file;
+        const bool read = ReadWholeFile(path.c_str(), bytes);
+        const CString part = SignedManifestPart(CString(bytes.data(), static_cast<int>(bytes.size())), &kSeedKey, 1);
+        if (!read || part.IsEmpty() || Sha256Hex(part.str()) != fixture.signedPart) {
+            std::fprintf(stderr, "%s does not verify with the key it was signed with\n", path.c_str());
+            std::abort();
+        }
     }
 }

@@ -7,3 +7,7 @@
 #include "framework/String.h"
 
 void RequireOnlySignedSeedsPass(const CString& text);
+
+// Aborts unless each signed fixture verifies: with a wrong key or a broken
+// verifier nothing would pass, and the property above would hold for nothing.
+void RequireEachSignedFixtureVerifies();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "tests/fixtures/ShortScalarSignature.h"
 #include "update/EcdsaVerify.h"
 
 namespace {
@@ -71,6 +72,18 @@ TEST(ManifestTrustTest, NothingElseIsRead)
         EXPECT_TRUE(SignedManifestPart(c.body, c.key, 1).IsEmpty()) << c.what;
     }
     EXPECT_TRUE(SignedManifestPart(kBody, nullptr, 0).IsEmpty());
+}
+
+TEST(ManifestTrustTest, ASignatureWithAShortScalarVerifies)
+{
+    const ManifestPublicKey key = Key(short_scalar::kPublicKey);
+    const std::string signedPart = short_scalar::kSignedPart;
+    const std::string body =
+        signedPart + "<!-- signature: ecdsa-p256-sha256 " + short_scalar::kSignature + " -->\n";
+    const ManifestTrust trust = CheckManifestSignature(body, &key, 1);
+    EXPECT_EQ(trust.check, SignatureCheck::Verified);
+    EXPECT_EQ(SignedManifestPart(body, &key, 1).str(), signedPart);
+    EXPECT_EQ(CheckManifestSignature(body, &kSigner, 1).check, SignatureCheck::Failed);
 }
 
 TEST(ManifestTrustTest, Sha256OfTheSystem)

@@ -66,12 +66,12 @@ class KeyedBuild:
         return os.path.join(self.build, "bin", name + ".exe")
 
 
-def configure(source, build, keys, env=None):
+def configure(source, build, keys, env=None, cwd=None):
     """CMake's configure step of the 32-bit build, as a developer runs it."""
     return subprocess.run(["nice", "-n", "10", "cmake", "-S", source, "-B", build, "-G", "Ninja",
                            "-DCMAKE_TOOLCHAIN_FILE=%s/cmake/mingw-w64.cmake" % source, "-DCMAKE_BUILD_TYPE=Release",
                            "-DZELMO_WINDOWS_ARCH=i686", "-DZELMO_MANIFEST_KEYS=%s" % ";".join(keys)],
-                          capture_output=True, env=env, timeout=300)
+                          capture_output=True, env=env, cwd=cwd, timeout=300)
 
 
 def shared_keyed_build(root):

@@ -1,0 +1,76 @@
+"""tools/manifest_keys.py, the one place a bad public key is caught before a
+build ships it: CNG would refuse such a key, and the notifier would show
+nothing to anyone. Each key file a publisher may hand it by mistake is one
+line, exit 1, and the build's key header as it was."""
+import os
+import subprocess
+import sys
+
+import pytest
+
+from harness import paths
+from harness.key_faults import write_faults
+
+CHECKER = os.path.join(paths.REPO, "tools", "manifest_keys.py")
+
+
+def openssl(*args):
+    return subprocess.run(["openssl", *args], check=True, capture_output=True, stdin=subprocess.DEVNULL).stdout
+
+
+def checker(*args):
+    return subprocess.run([sys.executable, CHECKER, *args], capture_output=True, text=True, timeout=60,
+                          stdin=subprocess.DEVNULL)
+
+
+@pytest.fixture(scope="module")
+def keys(tmp_path_factory):
+    """{name: path}: the genuine a.pub.pem and b.pub.pem, and each fault
+    written from a."""
+    folder = str(tmp_path_factory.mktemp("keys"))
+    made = {}
+    for name in ("a", "b"):
+        private = os.path.join(folder, name + ".pem")
+        made[name] = os.path.join(folder, name + ".pub.pem")
+        openssl("genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", private)
+        openssl("pkey", "-in", private, "-pubout", "-out", made[name])
+    made.update(write_faults(made["a"], made["b"], folder))
+    return made
+
+
+def test_the_genuine_key_is_taken_by_openssls_fingerprint(keys):
+    out = checker("check", keys["a"])
+    assert out.returncode == 0 and out.stderr == "", out.stderr
+    digest = subprocess.run(["sha256sum"], input=openssl("pkey", "-pubin", "-in", keys["a"], "-outform", "DER"),
+                            capture_output=True, check=True).stdout.split()[0].decode()
+    assert out.stdout == "%s  %s\n" % (digest, keys["a"])
+
+
+REFUSED = [
+    ("off-curve", "holds a point that is not on the P-256 curve"),
+    ("x-past-p", "holds a point that is not on the P-256 curve"),
+    ("y-past-p", "holds a point that is not on the P-256 curve"),
+    ("hybrid", "holds no valid P-256 point"),
+    ("compressed", "holds its point compressed: write it out whole with `openssl ec -pubin -in {path} "
+                   "-pubout -conv_form uncompressed`"),
+    ("two-keys", "holds 2 PEM blocks: give one public key"),
+    ("broken-base64", "is not valid PEM: its base64 is broken"),
+]
+
+
+@pytest.mark.parametrize("fault, says", REFUSED, ids=[f for f, _ in REFUSED])
+def test_a_bad_key_is_one_line_and_leaves_the_header_as_it_was(keys, tmp_path, fault, says):
+    path = keys[fault]
+    expected = "manifest key: %s %s" % (path, says.format(path=path))
+    # Beside a good key, and alone.
+    out = checker("check", keys["b"], path)
+    assert (out.returncode, out.stdout, out.stderr.splitlines()) == (1, "", [expected])
+    header = str(tmp_path / "ManifestKeys.h")
+    assert checker("header", header, keys["b"]).returncode == 0
+    with open(header) as f:
+        before = f.read()
+    out = checker("header", header, path)
+    assert (out.returncode, out.stdout, out.stderr.splitlines()) == (1, "", [expected])
+    with open(header) as f:
+        assert f.read() == before
+    assert os.listdir(tmp_path) == ["ManifestKeys.h"]
