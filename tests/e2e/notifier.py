@@ -4,7 +4,7 @@ import time
 
 from harness import clock, paths
 from harness.window_info import inspect
-from harness.process import LineLog
+from harness.process import LineLog, until
 
 TITLE = "ZelmoRezuvIrad Update"
 # In the 32-bit view, where the program users run keeps its settings: the
@@ -25,6 +25,28 @@ def manifest(version=1210, display=b"Codec Pack 12.1", sites=((b"Main", b"http:/
     urls = b"".join(b"<URL><NAME>" + n + b"</NAME><LINK>" + l + b"</LINK></URL>" for n, l in sites)
     return (b'<?xml version="1.0" encoding="euc-kr"?>\r\n<ORDER><VERSION><INT>' + str(version).encode() +
             b"</INT><DISPLAY>" + display + b"</DISPLAY></VERSION><SITE>" + urls + b"</SITE></ORDER>")
+
+
+AWAY = (1000, 900)  # a pointer off the window
+
+
+def sites(n):
+    """n download sites, named and linked by their number."""
+    return [(b"Site %d" % i, b"http://mirror%d.example/get?f=codec&v=12" % i) for i in range(n)]
+
+
+def show(wine, server, screen, n_sites=3, version=1210, display=b"Codec Pack 12.1"):
+    """The window for a manifest of n sites, shown and ready for input."""
+    screen.move(*AWAY)
+    server.answer(MANIFEST_PATH, manifest(version=version, display=display, sites=sites(n_sites)))
+    run = Run(wine)
+    assert run.outcome() == "shown"
+    run.ready(screen)
+    return run
+
+
+def focus_is(wine, control_id):
+    return until(lambda: inspect(wine, TITLE)["focus"] == control_id)
 
 
 def local_stamp(wine, offset_days=0):

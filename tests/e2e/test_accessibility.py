@@ -10,34 +10,16 @@ from harness.registry import REG_BINARY
 from harness.process import until
 from harness.screen import read_bmp
 from harness.window_info import child, inspect, screen_rect
-from notifier import KEY, MANIFEST_PATH, SETTINGS_ROOT, TITLE, Run, manifest
+from notifier import KEY, SETTINGS_ROOT, TITLE, focus_is, show
 
 # One prefix for the module; each test starts without the notifier's settings.
 pytestmark = [pytest.mark.shared_prefix(SETTINGS_ROOT)]
 
-AWAY = (1000, 900)  # off the window
 BS_TYPEMASK, BS_AUTOCHECKBOX, BS_AUTORADIOBUTTON, BS_OWNERDRAW = 0x0F, 0x3, 0x9, 0xB
 LINE2 = "Would you like to download?"
 LINE_RECTS = {1003: [46, 64, 384, 80], 1004: [46, 85, 384, 101]}
 DESKTOP = r"HKCU\Control Panel\Desktop"
 LONG = b"12.1 (build 2026-12-17), the long awaited final release with every codec and filter"
-
-
-def sites(n):
-    return [(b"Site %d" % i, b"http://mirror%d.example/get?v=12" % i) for i in range(n)]
-
-
-def show(wine, server, screen, n_sites=3, display=b"Codec Pack 12.1", version=1210):
-    screen.move(*AWAY)
-    server.answer(MANIFEST_PATH, manifest(version=version, display=display, sites=sites(n_sites)))
-    run = Run(wine)
-    assert run.outcome() == "shown"
-    run.ready(screen)
-    return run
-
-
-def focus_is(wine, control_id):
-    return until(lambda: inspect(wine, TITLE)["focus"] == control_id)
 
 
 # The manifest's DISPLAY, and the first line as the window shows it, which a
@@ -80,7 +62,7 @@ def test_the_keyboard_alone_chooses_the_second_site_and_answers_yes(wine, server
     screen.key("space")
     assert run.ended() == 0
     [start] = browser.starts_before_sentinel(expected=1)
-    assert start["commandLine"].endswith(" http://mirror1.example/get?v=12")
+    assert start["commandLine"].endswith(" http://mirror1.example/get?f=codec&v=12")
     assert registry.get_text(KEY, "version") == b"1210"
     assert registry.get_text(KEY, "later") == b"20000101"
 

@@ -8,36 +8,18 @@ from harness import paths
 from harness.process import until
 from harness.screen import read_bmp
 from harness.window_info import centre, child, inspect, screen_rect
-from notifier import KEY, MANIFEST_PATH, SETTINGS_ROOT, TITLE, Run, local_stamp, manifest
+from notifier import AWAY, KEY, SETTINGS_ROOT, TITLE, focus_is, local_stamp, show
 
 WHITE = (255, 255, 255)
 WM_CLOSE = 0x10
-AWAY = (1000, 900)  # off the window
 # One prefix for the module; each test starts without the notifier's settings.
 pytestmark = [pytest.mark.shared_prefix(SETTINGS_ROOT),
               # On the x64 build too: window procedures, message maps and subclassing keep pointers in window data.
               pytest.mark.both_builds]
 
 
-def sites(n):
-    return [(b"Site %d" % i, b"http://mirror%d.example/get?f=codec&v=12" % i) for i in range(n)]
-
-
-def show(wine, server, screen, n_sites=3, version=1210, display=b"Codec Pack 12.1"):
-    screen.move(*AWAY)
-    server.answer(MANIFEST_PATH, manifest(version=version, display=display, sites=sites(n_sites)))
-    run = Run(wine)
-    assert run.outcome() == "shown"
-    run.ready(screen)
-    return run
-
-
 def rect_is(wine, rect):
     return until(lambda: inspect(wine, TITLE)["rect"] == rect)
-
-
-def focus_is(wine, control_id):
-    return until(lambda: inspect(wine, TITLE)["focus"] == control_id)
 
 
 def focus_left(wine, control_id):
