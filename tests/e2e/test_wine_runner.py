@@ -54,5 +54,6 @@ def test_pid_files_that_name_another_process_now(tmp_path, left):
         assert wine_run(root, "--shutdown").returncode == 0
         assert runs(other.pid) and not runs(xvfb)
     finally:
+        wine_run(root, "--shutdown")
         other.kill()
         other.wait()
