@@ -7,27 +7,9 @@ import signal
 import subprocess
 
 from harness import paths
-from harness.process import until
+from harness.process import processes_with, until
 
 SAMPLE = os.path.join(paths.REPO, "tools", "sample-server", "upgrade.xml")
-
-
-def processes_with(markers):
-    """{pid: command line} of every process whose environment holds one of
-    the markers: all that wine-run starts inherits its environment."""
-    found = {}
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open("/proc/%s/environ" % pid, "rb") as f:
-                environ = f.read().split(b"\0")
-            with open("/proc/%s/cmdline" % pid, "rb") as f:
-                command = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
-        except OSError:
-            continue
-        # A zombie has ended; only its parent has yet to hear of it.
-        if command and any(m in environ for m in markers):
-            found[int(pid)] = command
-    return found
 
 
 def test_a_previewed_check_leaves_no_process_of_its_own(tmp_path):

@@ -1,12 +1,17 @@
 """scripts/wine-run's own bookkeeping. Its pid files outlive what they name,
 and pids come round within minutes on a busy machine: a number alone never
-decides which display a run adopts or what a run ends."""
+decides which display a run adopts or what a run ends. Its locks end with
+the run that took them, however it ends, and never with what Wine keeps
+running after it."""
 import os
+import re
+import signal
 import subprocess
 
 import pytest
 
 from harness import paths
+from harness.process import processes_with, until
 
 
 def wine_run(root, *args):
@@ -57,3 +62,91 @@ def test_pid_files_that_name_another_process_now(tmp_path, left):
         wine_run(root, "--shutdown")
         other.kill()
         other.wait()
+
+
+def held_locks(pids):
+    """{pid: [path]} of the runner's lock files the processes hold open."""
+    held = {}
+    for pid in pids:
+        try:
+            fds = os.listdir("/proc/%d/fd" % pid)
+        except OSError:
+            continue
+        for fd in fds:
+            try:
+                target = os.readlink("/proc/%d/fd/%s" % (pid, fd))
+            except OSError:
+                continue
+            if target.endswith(".lock"):
+                held.setdefault(pid, []).append(target)
+    return held
+
+
+class OwnRun:
+    """Runs in a prefix of its own under a root of its own, so that what it
+    leaves running is its own alone."""
+
+    def __init__(self, tmp_path, warm):
+        self.root, self.prefix = tmp_path / "wine", tmp_path / "prefix"
+        made = subprocess.run([paths.WINE_RUN, "--copy-prefix", str(self.prefix)], capture_output=True, timeout=600)
+        assert made.returncode == 0, made.stderr
+        self.env = {k: v for k, v in os.environ.items()
+                    if k not in ("ZELMO_WINE_WARM", "DISPLAY", "WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES")}
+        self.env["ZELMO_WINE_ROOT"] = str(self.root)
+        if warm:
+            self.env["ZELMO_WINE_WARM"] = "1"
+        self.markers = [b"WINEPREFIX=" + bytes(self.prefix)]
+
+    def command(self):
+        return [paths.WINE_RUN, "--prefix", str(self.prefix), paths.exe("clock_probe")]
+
+    def run(self, timeout=120):
+        return subprocess.run(self.command(), env=self.env, stdin=subprocess.DEVNULL, capture_output=True,
+                              timeout=timeout)
+
+    def wine_processes(self):
+        """The wineserver and the Windows programs; the runner's own Xvfb and
+        watcher are not Wine's."""
+        return {pid: c for pid, c in processes_with(self.markers).items()
+                if "wineserver" in c or re.search(r"(^|\s)[A-Za-z]:\\", c)}
+
+    def end(self):
+        subprocess.run([paths.WINE_RUN, "--stop", "--prefix", str(self.prefix)], env=self.env, capture_output=True,
+                       timeout=60)
+        subprocess.run([paths.WINE_RUN, "--shutdown"], env=self.env, capture_output=True, timeout=60)
+        for pid in processes_with(self.markers + [b"ZELMO_WINE_ROOT=" + bytes(self.root)]):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+
+
+# Wine's services outlive the run that started the session, and a descriptor
+# they inherit keeps its lock until the session ends.
+@pytest.mark.parametrize("warm", [True, False], ids=["kept warm", "not kept warm"])
+def test_what_a_run_leaves_running_holds_none_of_its_locks(tmp_path, warm):
+    own = OwnRun(tmp_path, warm)
+    try:
+        out = own.run()
+        assert out.returncode == 0, out.stderr
+        left = own.wine_processes()
+        assert any("services.exe" in c for c in left.values()), left
+        assert held_locks(left) == {}, left
+    finally:
+        own.end()
+
+
+def test_a_run_ended_while_it_starts_the_session_holds_up_no_later_run(tmp_path):
+    own = OwnRun(tmp_path, warm=True)
+    try:
+        first = subprocess.Popen(own.command(), env=own.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        # Ended once the session's services run, while it still waits for
+        # the session's start: as a failed start ends it.
+        assert until(lambda: any("services.exe" in c for c in own.wine_processes().values()), timeout=60, pause=0.01)
+        first.kill()
+        first.wait()
+        later = own.run(timeout=60)
+        assert later.returncode == 0, later.stderr
+    finally:
+        own.end()

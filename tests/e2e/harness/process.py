@@ -1,18 +1,18 @@
 """Bounded waits: for a condition, and for the lines of a running program;
-the Linux processes of a Windows program in a prefix."""
+the Linux processes of a Windows program in a prefix, or of a run."""
 import os
 import threading
 import time
 
 
-def until(condition, timeout=10):
+def until(condition, timeout=10, pause=0.05):
     """Polls, bounded, until the condition holds; its last value."""
     deadline = time.time() + timeout
     while True:
         value = condition()
         if value or time.time() > deadline:
             return value
-        time.sleep(0.05)
+        time.sleep(pause)
 
 
 class LineLog:
@@ -67,3 +67,21 @@ def program_pids(prefix_path, program):
         except OSError:
             continue
     return pids
+
+
+def processes_with(markers):
+    """{pid: command line} of every process whose environment holds one of
+    the markers: all that wine-run starts inherits its environment."""
+    found = {}
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/environ" % pid, "rb") as f:
+                environ = f.read().split(b"\0")
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                command = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+        except OSError:
+            continue
+        # A zombie has ended; only its parent has yet to hear of it.
+        if command and any(m in environ for m in markers):
+            found[int(pid)] = command
+    return found

@@ -20,6 +20,7 @@ class HelperServer:
 
     def __init__(self, prefix, program):
         self.program = program
+        self.prefix = prefix
         self.proc = subprocess.Popen(paths.wine_run("--prefix", prefix.path, program, "--serve"), env=prefix.env(),
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                      start_new_session=True)
@@ -42,7 +43,8 @@ class HelperServer:
                 line = self.lines.get(timeout=timeout)
             except queue.Empty:
                 self.close()
-                raise TimeoutError("%s did not answer %s within %ss" % (self.program, args, timeout))
+                raise TimeoutError("%s did not answer %s within %ss%s"
+                                   % (self.program, args, timeout, self.prefix.services_said()))
             if line is None:
                 raise RuntimeError("%s ended: %s" % (self.program, b"".join(self.errors).decode(errors="replace")))
             if line.startswith(b"@end "):
@@ -121,7 +123,8 @@ class WinePrefix:
         except subprocess.TimeoutExpired:
             self._kill(proc)
             out, err = proc.communicate()
-            raise TimeoutError("%s did not end within %ss: %s" % (program, timeout, err.decode(errors="replace")))
+            raise TimeoutError("%s did not end within %ss: %s%s"
+                               % (program, timeout, err.decode(errors="replace"), self.services_said()))
         return subprocess.CompletedProcess(proc.args, proc.returncode, out, err)
 
     def reg(self, *args, timeout=60):
@@ -161,7 +164,7 @@ class WinePrefix:
         except subprocess.TimeoutExpired:
             self._kill(proc)
             out, err = proc.communicate()
-            raise TimeoutError("program did not end within %ss" % timeout)
+            raise TimeoutError("program did not end within %ss%s" % (timeout, self.services_said()))
         return subprocess.CompletedProcess(proc.args, proc.returncode, out, err)
 
     def wait_exit(self, proc, timeout=30):
@@ -172,7 +175,17 @@ class WinePrefix:
         except subprocess.TimeoutExpired:
             self._kill(proc)
             proc.wait()
-            raise TimeoutError("program did not end within %ss" % timeout)
+            raise TimeoutError("program did not end within %ss%s" % (timeout, self.services_said()))
+
+    def services_said(self):
+        """The last errors of the session's start and its services (kept by
+        wine-run), for a program that hangs."""
+        try:
+            with open(os.path.join(self.path, ".zelmo-server.log"), "rb") as log:
+                lines = log.read().decode(errors="replace").splitlines()[-20:]
+        except OSError:
+            return ""
+        return "; Wine's services said: %s" % " | ".join(lines) if lines else ""
 
     def _kill(self, proc):
         try:
