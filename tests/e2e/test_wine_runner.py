@@ -110,8 +110,26 @@ class OwnRun:
         return {pid: c for pid, c in processes_with(self.markers).items()
                 if "wineserver" in c or re.search(r"(^|\s)[A-Za-z]:\\", c)}
 
+    def stop(self):
+        """Ends the prefix's session, and waits for its server to go."""
+        out = subprocess.run([paths.WINE_RUN, "--prefix", str(self.prefix), "--stop"], env=self.env,
+                             capture_output=True, timeout=60)
+        assert out.returncode == 0, out.stderr
+        assert until(lambda: not any("wineserver" in c for c in self.wine_processes().values()), timeout=30)
+
+    def hold_next_start(self):
+        """The next session's start waits for a window to close, as it waits
+        for every program of RunOnce."""
+        out = subprocess.run([paths.WINE_RUN, "--prefix", str(self.prefix),
+                              str(self.prefix / "drive_c" / "windows" / "system32" / "reg.exe"), "add",
+                              r"HKLM\Software\Microsoft\Windows\CurrentVersion\RunOnce", "/v", "hold", "/d",
+                              r"C:\windows\system32\notepad.exe", "/f"],
+                             env=self.env, stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        assert out.returncode == 0, out.stderr
+        self.stop()
+
     def end(self):
-        subprocess.run([paths.WINE_RUN, "--stop", "--prefix", str(self.prefix)], env=self.env, capture_output=True,
+        subprocess.run([paths.WINE_RUN, "--prefix", str(self.prefix), "--stop"], env=self.env, capture_output=True,
                        timeout=60)
         subprocess.run([paths.WINE_RUN, "--shutdown"], env=self.env, capture_output=True, timeout=60)
         for pid in processes_with(self.markers + [b"ZELMO_WINE_ROOT=" + bytes(self.root)]):
@@ -136,17 +154,36 @@ def test_what_a_run_leaves_running_holds_none_of_its_locks(tmp_path, warm):
         own.end()
 
 
-def test_a_run_ended_while_it_starts_the_session_holds_up_no_later_run(tmp_path):
+# A run ended while its session starts: the runner alone, as a start that
+# fails ends it, or its whole process group, as a test that timed out ends
+# it. Wine's services have a session of their own and stay.
+@pytest.mark.parametrize("group", [False, True], ids=["the run", "the run's process group"])
+def test_a_run_ended_while_it_starts_the_session_holds_up_no_later_run(tmp_path, group):
     own = OwnRun(tmp_path, warm=True)
     try:
+        own.hold_next_start()
         first = subprocess.Popen(own.command(), env=own.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                 stderr=subprocess.DEVNULL)
-        # Ended once the session's services run, while it still waits for
-        # the session's start: as a failed start ends it.
-        assert until(lambda: any("services.exe" in c for c in own.wine_processes().values()), timeout=60, pause=0.01)
-        first.kill()
+                                 stderr=subprocess.DEVNULL, start_new_session=True)
+        assert until(lambda: any("notepad.exe" in c for c in own.wine_processes().values()), timeout=60)
+        if group:
+            os.killpg(first.pid, signal.SIGKILL)
+        else:
+            first.kill()
         first.wait()
         later = own.run(timeout=60)
         assert later.returncode == 0, later.stderr
+    finally:
+        own.end()
+
+
+def test_stop_refuses_an_option_after_it(tmp_path):
+    """It would go unread, and the work prefix be stopped in its place."""
+    own = OwnRun(tmp_path, warm=True)
+    try:
+        assert own.run().returncode == 0
+        out = subprocess.run([paths.WINE_RUN, "--stop", "--prefix", str(own.prefix)], env=own.env,
+                             capture_output=True, text=True, timeout=60)
+        assert out.returncode == 125 and "wine-run [--prefix DIR] --stop" in out.stderr, out
+        own.stop()
     finally:
         own.end()
