@@ -5,14 +5,14 @@ import threading
 import time
 
 
-def until(condition, timeout=10, pause=0.05):
+def until(condition, timeout=10):
     """Polls, bounded, until the condition holds; its last value."""
     deadline = time.time() + timeout
     while True:
         value = condition()
         if value or time.time() > deadline:
             return value
-        time.sleep(pause)
+        time.sleep(0.05)
 
 
 class LineLog:
