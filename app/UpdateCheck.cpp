@@ -83,6 +83,7 @@ void CZelmoRezuvIradWin7Dlg::ApplySchedule()
         const CString todayText = FormatDateStamp(_time64(nullptr));
         const int32_t today = ParseDecimal(todayText);
         char buffer[kSettingBufferSize];
+        char installed[kSettingBufferSize];
 
         // "today" is written first, so a request that fails is not repeated
         // that day.
@@ -95,7 +96,8 @@ void CZelmoRezuvIradWin7Dlg::ApplySchedule()
         if (DeferralHolds(today, ReadStored(key, kSettingLater, buffer))) {
             CloseSettingsKey(key);
             EndDialog(IDOK);
-        } else if (VersionAnswered(m_updateInfo.versionNumber, ReadStored(key, kSettingVersion, buffer))) {
+        } else if (VersionAnswered(m_updateInfo.versionNumber, ReadStored(key, kSettingVersion, buffer),
+                                   ReadStored(key, kSettingInstalled, installed))) {
             CloseSettingsKey(key);
             EndDialog(IDOK);
         }

@@ -12,7 +12,10 @@
 ; The program is taken from beside this file unless ZELMO_NOTIFIER_EXE names
 ; it before the include. The version number is the one the update manifest
 ; gives this package (its INT), in plain decimal: the notifier offers only a
-; higher one, so the package just installed is not offered again.
+; higher one, so the package just installed is not offered again. It goes
+; into "version", which older notifiers read, and "installed", which the
+; notifier never writes: on Windows a user's own "version" lives in that
+; user's VirtualStore and hides the machine's, but nothing hides "installed".
 
 !ifndef ZELMO_NOTIFIER_NSH
 !define ZELMO_NOTIFIER_NSH
@@ -29,7 +32,12 @@
 !define ZELMO_NOTIFIER_FILE "ZelmoRezuvIradNotifier.exe"
 !define ZELMO_NOTIFIER_RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
 !define ZELMO_NOTIFIER_RUN_VALUE "ZelmoRezuvIradNotifier"
-!define ZELMO_NOTIFIER_SETTINGS_PARENT "software\ririradoz\zelmocodec"
+!define ZELMO_NOTIFIER_PACKAGE_KEY "ririradoz\zelmocodec"
+!define ZELMO_NOTIFIER_SETTINGS_PARENT "software\${ZELMO_NOTIFIER_PACKAGE_KEY}"
+; Where Windows keeps an unelevated 32-bit program's own writes to
+; HKLM\Software, on 64-bit Windows and on 32-bit Windows.
+!define ZELMO_NOTIFIER_VIRTUAL_STORE_64 "Software\Classes\VirtualStore\MACHINE\SOFTWARE\WOW6432Node"
+!define ZELMO_NOTIFIER_VIRTUAL_STORE_32 "Software\Classes\VirtualStore\MACHINE\SOFTWARE"
 
 !macro ZelmoNotifierInstall VERSION_NUMBER
   ; The notifier keeps its settings in the 32-bit view; so does Windows'
@@ -45,16 +53,22 @@
   WriteRegStr HKLM "${ZELMO_NOTIFIER_RUN_KEY}" "${ZELMO_NOTIFIER_RUN_VALUE}" '"${ZELMO_NOTIFIER_DIR}\${ZELMO_NOTIFIER_FILE}"'
   ; "today" and "later" stay: the day's counter and a deferral outlive an upgrade.
   WriteRegStr HKLM "${ZELMO_NOTIFIER_SETTINGS_PARENT}\update" "version" "${VERSION_NUMBER}"
+  WriteRegStr HKLM "${ZELMO_NOTIFIER_SETTINGS_PARENT}\update" "installed" "${VERSION_NUMBER}"
   SetRegView lastused
+!macroend
+
+; The settings key under SOFTWARE, and its parents once they are empty: the
+; package may keep values of its own beside the notifier's.
+!macro _ZelmoNotifierDeleteSettings ROOTKEY SOFTWARE
+  DeleteRegKey ${ROOTKEY} "${SOFTWARE}\${ZELMO_NOTIFIER_PACKAGE_KEY}\update"
+  DeleteRegKey /ifempty ${ROOTKEY} "${SOFTWARE}\${ZELMO_NOTIFIER_PACKAGE_KEY}"
+  DeleteRegKey /ifempty ${ROOTKEY} "${SOFTWARE}\ririradoz"
 !macroend
 
 !macro ZelmoNotifierUninstall
   SetRegView 32
   DeleteRegValue HKLM "${ZELMO_NOTIFIER_RUN_KEY}" "${ZELMO_NOTIFIER_RUN_VALUE}"
-  DeleteRegKey HKLM "${ZELMO_NOTIFIER_SETTINGS_PARENT}\update"
-  ; The package may keep values of its own beside the notifier's.
-  DeleteRegKey /ifempty HKLM "${ZELMO_NOTIFIER_SETTINGS_PARENT}"
-  DeleteRegKey /ifempty HKLM "software\ririradoz"
+  !insertmacro _ZelmoNotifierDeleteSettings HKLM "software"
   Delete /REBOOTOK "${ZELMO_NOTIFIER_DIR}\${ZELMO_NOTIFIER_FILE}.new"
   Delete /REBOOTOK "${ZELMO_NOTIFIER_DIR}\${ZELMO_NOTIFIER_FILE}"
   ; Only when empty: the package may keep files of its own there. A
@@ -65,6 +79,14 @@
   ${Else}
     RMDir "${ZELMO_NOTIFIER_DIR}"
   ${EndIf}
+  SetRegView lastused
+  ; The uninstalling user's own copy too; other users' copies stay, as their
+  ; hives are not loaded. The store is one key in both views, and the 64-bit
+  ; view names its paths as they stand (Wine's 32-bit view would take
+  ; SOFTWARE\X there for SOFTWARE\WOW6432Node\X).
+  SetRegView 64
+  !insertmacro _ZelmoNotifierDeleteSettings HKCU "${ZELMO_NOTIFIER_VIRTUAL_STORE_64}"
+  !insertmacro _ZelmoNotifierDeleteSettings HKCU "${ZELMO_NOTIFIER_VIRTUAL_STORE_32}"
   SetRegView lastused
 !macroend
 

@@ -10,6 +10,11 @@ bool Holds(const StoredValue& value)
     return value.state == StoredValue::Text && value.text && value.text[0] != '\0';
 }
 
+bool NotNewerThan(int32_t offered, const StoredValue& known)
+{
+    return Holds(known) && ParseDecimal(known.text) >= offered;
+}
+
 }  // namespace
 
 bool CountsToday(int32_t today, const StoredValue& lastCounted)
@@ -22,7 +27,7 @@ bool DeferralHolds(int32_t today, const StoredValue& later)
     return Holds(later) && ParseDecimal(later.text) > today;
 }
 
-bool VersionAnswered(int32_t offered, const StoredValue& answered)
+bool VersionAnswered(int32_t offered, const StoredValue& answered, const StoredValue& installed)
 {
-    return Holds(answered) && ParseDecimal(answered.text) >= offered;
+    return NotNewerThan(offered, answered) || NotNewerThan(offered, installed);
 }

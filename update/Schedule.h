@@ -18,5 +18,9 @@ struct StoredValue {
 bool CountsToday(int32_t today, const StoredValue& lastCounted);
 // A deferral holds while "later" names a day after today.
 bool DeferralHolds(int32_t today, const StoredValue& later);
-// The offered version was answered: "version" is not below it.
-bool VersionAnswered(int32_t offered, const StoredValue& answered);
+// The offered version was answered: it is not above "version", the user's
+// last answer, nor above "installed", the package's installer's record. The
+// user's own copy of "version" can hide the installer's on Windows, where an
+// unelevated program reads its own writes over the machine's values; the
+// notifier never writes "installed", so nothing hides that one.
+bool VersionAnswered(int32_t offered, const StoredValue& answered, const StoredValue& installed);

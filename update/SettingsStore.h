@@ -7,6 +7,9 @@
 constexpr const char* kSettingToday = "today";
 constexpr const char* kSettingLater = "later";
 constexpr const char* kSettingVersion = "version";
+// The package's installer records the version it installed here; the
+// notifier only reads it.
+constexpr const char* kSettingInstalled = "installed";
 
 // Every read goes into a caller's buffer of this size: a text holds at most
 // 259 characters and its terminating zero.

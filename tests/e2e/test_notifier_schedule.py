@@ -70,6 +70,15 @@ SCHEDULE = [
     ("version answered is one older", {"version": b"1209"}, "shown", True),
     ("stamps after leading blanks", {"today": stamp(0, b"  "), "later": stamp(1, b"  ")}, "ended", False),
     ("empty values: no rule", {"today": b"", "later": b"", "version": b""}, "shown", True),
+    # "installed" is the installer's record, which the user's own older
+    # "version" hides on Windows but not from this rule.
+    ("installed is the one offered, the user's version older", {"version": b"1209", "installed": b"1210"},
+     "ended", True),
+    ("installed is newer", {"installed": b"1300"}, "ended", True),
+    ("installed is one older", {"installed": b"1209"}, "shown", True),
+    ("installed and version both older", {"version": b"1208", "installed": b"1209"}, "shown", True),
+    ("installed empty, version older", {"version": b"1209", "installed": b""}, "shown", True),
+    ("later tomorrow wins over an old installed", {"later": stamp(1), "installed": b"1"}, "ended", True),
 ]
 
 
@@ -92,6 +101,7 @@ def test_unreadable_values_count_as_missing(wine, server, registry):
     registry.set_dword(KEY, "today", 99999999)
     registry.set_dword(KEY, "later", 99999999)
     registry.set_dword(KEY, "version", 99999999)
+    registry.set_dword(KEY, "installed", 99999999)
     run = Run(wine)
     assert run.outcome() == "shown"
     assert COUNTER_PATH in paths_requested(server)

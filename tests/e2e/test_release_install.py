@@ -24,6 +24,10 @@ INSTALLED = WINDOWS_FOLDER + "\\" + PROGRAM
 RUN_KEY = r"Software\Microsoft\Windows\CurrentVersion\Run"
 RUN_VALUE = "ZelmoRezuvIradNotifier"
 UNINSTALL_KEY = r"HKLM32\Software\Microsoft\Windows\CurrentVersion\Uninstall\ZelmoRezuvIrad"
+# Where Windows keeps an unelevated 32-bit program's own writes to
+# HKLM\Software: on 64-bit Windows, and on 32-bit Windows.
+VIRTUAL_STORES = [r"HKCU\Software\Classes\VirtualStore\MACHINE\SOFTWARE\WOW6432Node",
+                  r"HKCU\Software\Classes\VirtualStore\MACHINE\SOFTWARE"]
 
 
 def install(wine, installer):
@@ -77,6 +81,7 @@ def test_a_silent_install_puts_everything_in_place(wine, registry, release):
     assert registry.get_text("HKLM32\\" + RUN_KEY, RUN_VALUE) == b'"%s"' % INSTALLED.encode()
     assert registry.get_text("HKLM64\\" + RUN_KEY, RUN_VALUE) is None
     assert registry.get_text(KEY, "version") == str(VERSION).encode()
+    assert registry.get_text(KEY, "installed") == str(VERSION).encode()
     assert registry.get_text(KEY, "today") is None and registry.get_text(KEY, "later") is None
     assert not registry.exists("HKLM64\\" + KEY_PATH)
     entry = {name: registry.get_text(UNINSTALL_KEY, name) for name in
@@ -96,8 +101,16 @@ def logon(wine):
     wine.start_session()
 
 
-def test_at_logon_the_installed_notifier_offers_only_a_newer_version(wine, server, registry, release):
+# What the notifier reads of "version" after the install: the installer's, or,
+# on Windows, the user's own older answer, which hides the installer's.
+USERS_VERSION = [None, VERSION - 10]
+
+
+@pytest.mark.parametrize("users_version", USERS_VERSION, ids=["the installer's version", "the user's older version"])
+def test_at_logon_the_installed_notifier_offers_only_a_newer_version(wine, server, registry, release, users_version):
     install(wine, release.path(INSTALLER))
+    if users_version is not None:
+        registry.set_text(KEY, "version", str(users_version))
 
     # The version just installed: nothing to offer, the day still counted.
     server.answer(MANIFEST_PATH, manifest(version=VERSION))
@@ -130,6 +143,7 @@ def test_an_upgrade_replaces_the_program_and_keeps_the_day_and_the_deferral(wine
     assert read(installed(wine, PROGRAM)) == release.read(PROGRAM)
     assert sorted(os.listdir(installed(wine))) == [PROGRAM, "uninstall.exe"]
     assert registry.get_text(KEY, "version") == b"1300"
+    assert registry.get_text(KEY, "installed") == b"1300"
     assert registry.get_text(KEY, "today") == b"20261201"
     assert registry.get_text(KEY, "later") == b"20261224"
     assert registry.get_text(UNINSTALL_KEY, "DisplayVersion") == b"1300"
@@ -165,12 +179,24 @@ def test_a_silent_uninstall_leaves_the_prefix_as_it_was(wine, registry, release,
     before = snapshot(wine, tmp_path, "before")
 
     install(wine, release.path(INSTALLER))
-    # The notifier's answers, as a user leaves them.
+    # The notifier's answers, as a user leaves them; on Windows the user's
+    # own copy of them too, which the test writes by hand.
     registry.set_text(KEY, "today", local_stamp(wine))
     registry.set_text(KEY, "later", b"20261224")
+    for store in VIRTUAL_STORES:
+        registry.set_text(store + r"\ririradoz\zelmocodec\update", "version", b"1200")
+        registry.set_text(store + r"\ririradoz\zelmocodec\update", "later", b"20261224")
+        if package_keeps_its_own:
+            registry.set_text(store + r"\ririradoz\zelmocodec", "codec", b"12.0")
     assert snapshot(wine, tmp_path, "installed") != before
 
     uninstall(wine, registry)
+    for store in VIRTUAL_STORES:
+        assert not registry.exists(store + r"\ririradoz\zelmocodec\update")
+        if package_keeps_its_own:
+            assert registry.get_text(store + r"\ririradoz\zelmocodec", "codec") == b"12.0"
+        else:
+            assert not registry.exists(store + r"\ririradoz")
     assert not os.path.exists(installed(wine, PROGRAM))
     after = snapshot(wine, tmp_path, "after")
     assert after[1] == before[1]

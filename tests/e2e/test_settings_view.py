@@ -48,16 +48,19 @@ def test_the_values_are_written_where_a_32_bit_installer_keeps_them(wine, server
     assert code != 0, text
 
 
-# The view a version is planted in, as an installer would -> what the run does.
+# The view and the value a version is planted in, as an installer would ->
+# what the run does.
 PLANTED = [
-    ("32-bit view, as the package's installer writes it", KEY, "ended"),
-    ("64-bit view only", KEY_64, "shown"),
+    ("32-bit view, as the package's installer writes it", KEY, "version", "ended"),
+    ("64-bit view only", KEY_64, "version", "shown"),
+    ("installed, 32-bit view", KEY, "installed", "ended"),
+    ("installed, 64-bit view only", KEY_64, "installed", "shown"),
 ]
 
 
-@pytest.mark.parametrize("key,outcome", [p[1:] for p in PLANTED], ids=[p[0] for p in PLANTED])
-def test_only_an_answer_in_the_32_bit_view_keeps_the_window_away(wine, server, registry, key, outcome):
-    registry.set_text(key, "version", "1210")
+@pytest.mark.parametrize("key,value,outcome", [p[1:] for p in PLANTED], ids=[p[0] for p in PLANTED])
+def test_only_an_answer_in_the_32_bit_view_keeps_the_window_away(wine, server, registry, key, value, outcome):
+    registry.set_text(key, value, "1210")
     server.answer(MANIFEST_PATH, manifest(version=1210))
     run = Run(wine)
     assert run.outcome() == outcome

@@ -81,6 +81,40 @@ TEST(ScheduleTest, AnAnsweredVersionKeepsItsOfferQuiet)
         {Text("-99999999999"), -2147483647 - 1, true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(VersionAnswered(c.offered, c.answered), c.quiet)
+        EXPECT_EQ(VersionAnswered(c.offered, c.answered, kAbsent), c.quiet)
             << (c.answered.text ? c.answered.text : "-") << " vs " << c.offered;
+}
+
+TEST(ScheduleTest, TheInstalledVersionKeepsItsOfferQuietWhateverTheUserAnswered)
+{
+    // 1210 on offer; "version" is the user's own answer, which on Windows
+    // hides the installer's, "installed" what the installer recorded.
+    const struct {
+        StoredValue installed;
+        StoredValue answered;
+        bool quiet;
+    } cases[] = {
+        {kAbsent, kAbsent, false},
+        {kBroken, kAbsent, false},
+        {Text(""), kAbsent, false},
+        {Text("none"), kAbsent, false},        // letters read 0
+        {Text("1209"), kAbsent, false},
+        {Text("1210"), kAbsent, true},
+        {Text("1211"), kAbsent, true},
+        {Text(" 1210"), kAbsent, true},
+        {kAbsent, Text("1209"), false},
+        {kBroken, Text("1209"), false},
+        {Text(""), Text("1209"), false},
+        {Text("none"), Text("1209"), false},
+        {Text("1209"), Text("1209"), false},
+        {Text("1210"), Text("1209"), true},    // installed by hand after an older answer
+        {Text("1211"), Text("1209"), true},
+        {Text("1209"), Text("1210"), true},    // the user answered what the installer has not
+        {Text(""), Text("1210"), true},
+        {kBroken, Text("1211"), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VersionAnswered(1210, c.answered, c.installed), c.quiet)
+            << "installed " << (c.installed.text ? c.installed.text : "-") << ", version "
+            << (c.answered.text ? c.answered.text : "-");
 }
