@@ -5,6 +5,7 @@ import time
 from harness import clock, paths
 from harness.window_info import inspect
 from harness.process import LineLog, until
+from harness.screen import read_bmp
 
 TITLE = "ZelmoRezuvIrad Update"
 # In the 32-bit view, where the program users run keeps its settings: the
@@ -43,6 +44,37 @@ def show(wine, server, screen, n_sites=3, version=1210, display=b"Codec Pack 12.
     assert run.outcome() == "shown"
     run.ready(screen)
     return run
+
+
+# The answer buttons' control ids and the resource ids of their normal, hover
+# and pressed bitmaps.
+FACES = {
+    "yes": (1000, 134, 136, 135),
+    "no": (1001, 131, 133, 132),
+}
+
+
+class ButtonFace:
+    """Which bitmap YES or NO shows. They draw a bitmap at its own 84 x 25
+    with no caption and no focus face, so the screen holds one of the six
+    bitmaps the build drew, pixel for pixel; each is named by its resource id
+    (IDB_YES_*, IDB_NO_*)."""
+
+    def __init__(self, screen, rect):
+        self.screen = screen
+        self.rect = rect
+        self.faces = {n: read_bmp(os.path.join(paths.ARTWORK, "bitmap%d.bmp" % n)).data for n in range(131, 137)}
+
+    def now(self):
+        """The id of the bitmap on the screen; None when it is none of the six."""
+        on_screen = self.screen.shot().crop(*self.rect).data
+        return next((n for n, data in self.faces.items() if data == on_screen), None)
+
+    def shown(self, expected, timeout=20):
+        """The face, once it is the one expected or the wait has run out."""
+        seen = []
+        until(lambda: seen.append(self.now()) or seen[-1] == expected, timeout)
+        return seen[-1]
 
 
 def focus_is(wine, control_id):

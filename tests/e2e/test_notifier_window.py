@@ -1,14 +1,11 @@
 """The notification window as the user meets it: its layout, its face on the
 screen, dragging it, and each answer with what it writes and starts."""
-import os
-
 import pytest
 
 from harness import paths
 from harness.process import until
-from harness.screen import read_bmp
 from harness.window_info import centre, child, inspect, screen_rect
-from notifier import AWAY, KEY, SETTINGS_ROOT, TITLE, focus_is, local_stamp, show
+from notifier import AWAY, FACES, KEY, SETTINGS_ROOT, TITLE, ButtonFace, focus_is, local_stamp, show
 
 WHITE = (255, 255, 255)
 WM_CLOSE = 0x10
@@ -93,27 +90,11 @@ def test_first_line_shows_the_offered_display_version(wine, server, screen):
     assert lines[0] == lines[2] and lines[0] != lines[1]
 
 
-# YES and NO draw a bitmap at its own 84 x 25 with no caption and no focus
-# face, so the screen holds one of the six bitmaps the build drew, pixel for
-# pixel. The ids per state are the resource ids (IDB_YES_*, IDB_NO_*).
-@pytest.mark.parametrize("control_id, normal, hover, pressed", [
-    (1000, 134, 136, 135),  # YES
-    (1001, 131, 133, 132),  # NO
-], ids=["yes", "no"])
+@pytest.mark.parametrize("control_id, normal, hover, pressed", FACES.values(), ids=FACES.keys())
 def test_buttons_show_the_notifiers_own_face_for_each_state(wine, server, screen, control_id, normal, hover, pressed):
     run = show(wine, server, screen, 1)
     rect = screen_rect(run.window, child(run.window, control_id))
-    faces = {n: read_bmp(os.path.join(paths.ARTWORK, "bitmap%d.bmp" % n)).data for n in range(131, 137)}
-
-    def face():
-        """The bitmap the button shows; None when it is none of the six."""
-        on_screen = screen.shot().crop(*rect).data
-        return next((n for n, data in faces.items() if data == on_screen), None)
-
-    def shown(expected):
-        """The face, once it is the one expected or the wait has run out."""
-        until(lambda: face() == expected)
-        return face()
+    shown = ButtonFace(screen, rect).shown
 
     assert shown(normal) == normal
     screen.move(*centre(rect))
