@@ -9,7 +9,7 @@ import sys
 import pytest
 
 from harness import paths
-from harness.key_faults import write_faults
+from harness.key_faults import write_faults, write_wrong_kinds
 
 CHECKER = os.path.join(paths.REPO, "tools", "manifest_keys.py")
 
@@ -25,8 +25,8 @@ def checker(*args):
 
 @pytest.fixture(scope="module")
 def keys(tmp_path_factory):
-    """{name: path}: the genuine a.pub.pem and b.pub.pem, and each fault
-    written from a."""
+    """{name: path}: the genuine a.pub.pem and b.pub.pem, each fault
+    written from a, and each key of the wrong kind."""
     folder = str(tmp_path_factory.mktemp("keys"))
     made = {}
     for name in ("a", "b"):
@@ -35,6 +35,7 @@ def keys(tmp_path_factory):
         openssl("genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", private)
         openssl("pkey", "-in", private, "-pubout", "-out", made[name])
     made.update(write_faults(made["a"], made["b"], folder))
+    made.update(write_wrong_kinds(folder))
     return made
 
 
@@ -46,22 +47,31 @@ def test_the_genuine_key_is_taken_by_openssls_fingerprint(keys):
     assert out.stdout == "%s  %s\n" % (digest, keys["a"])
 
 
+TAKES = "the notifier takes NIST P-256 (prime256v1) public keys"
+# Each key file -> the release's reason, which names it as {path}.
 REFUSED = [
-    ("off-curve", "holds a point that is not on the P-256 curve"),
-    ("x-past-p", "holds a point that is not on the P-256 curve"),
-    ("y-past-p", "holds a point that is not on the P-256 curve"),
-    ("hybrid", "holds no valid P-256 point"),
-    ("compressed", "holds its point compressed: write it out whole with `openssl ec -pubin -in {path} "
+    ("off-curve", "{path} holds a point that is not on the P-256 curve"),
+    ("x-past-p", "{path} holds a point that is not on the P-256 curve"),
+    ("y-past-p", "{path} holds a point that is not on the P-256 curve"),
+    ("hybrid", "{path} holds no valid P-256 point"),
+    ("compressed", "{path} holds its point compressed: write it out whole with `openssl ec -pubin -in {path} "
                    "-pubout -conv_form uncompressed`"),
-    ("two-keys", "holds 2 PEM blocks: give one public key"),
-    ("broken-base64", "is not valid PEM: its base64 is broken"),
+    ("two-keys", "{path} holds 2 PEM blocks: give one public key"),
+    ("broken-base64", "{path} is not valid PEM: its base64 is broken"),
+    ("private", "{path} is a private key, which is never built in: give its public half, "
+                "`openssl pkey -in {path} -pubout -out PUBLIC.pem`"),
+    ("rsa", "{path} is an RSA key: %s only" % TAKES),
+    ("p384", "{path} is a key on another curve (secp384r1): %s only" % TAKES),
+    ("secp256k1", "{path} is a key on another curve (secp256k1): %s only" % TAKES),
+    ("not-pem", "{path} is not a PEM file: give the public key that `openssl pkey -in PRIVATE.pem -pubout` writes"),
+    ("missing", "{path}: no such file"),
 ]
 
 
 @pytest.mark.parametrize("fault, says", REFUSED, ids=[f for f, _ in REFUSED])
 def test_a_bad_key_is_one_line_and_leaves_the_header_as_it_was(keys, tmp_path, fault, says):
     path = keys[fault]
-    expected = "manifest key: %s %s" % (path, says.format(path=path))
+    expected = "manifest key: " + says.format(path=path)
     # Beside a good key, and alone.
     out = checker("check", keys["b"], path)
     assert (out.returncode, out.stdout, out.stderr.splitlines()) == (1, "", [expected])
