@@ -1,7 +1,10 @@
 """tools/manifest_keys.py, the one place a bad public key is caught before a
 build ships it: CNG would refuse such a key, and the notifier would show
 nothing to anyone. Each key file a publisher may hand it by mistake is one
-line, exit 1, and the build's key header as it was."""
+line, exit 1, and the build's key header as it was.
+
+manifest-check --key reads a key file by the same rules: one table of key
+files holds both readers to one verdict and the same words."""
 import os
 import subprocess
 import sys
@@ -10,8 +13,11 @@ import pytest
 
 from harness import paths
 from harness.key_faults import write_faults, write_wrong_kinds
+from harness.wine import new_prefix
+from notifier import manifest
 
 CHECKER = os.path.join(paths.REPO, "tools", "manifest_keys.py")
+SIGN = os.path.join(paths.REPO, "tools", "manifest-sign")
 
 
 def openssl(*args):
@@ -25,8 +31,9 @@ def checker(*args):
 
 @pytest.fixture(scope="module")
 def keys(tmp_path_factory):
-    """{name: path}: the genuine a.pub.pem and b.pub.pem, each fault
-    written from a, and each key of the wrong kind."""
+    """{name: path}: the genuine a.pub.pem and b.pub.pem, a's private half
+    as "a-private", each fault written from a, and each key of the wrong
+    kind."""
     folder = str(tmp_path_factory.mktemp("keys"))
     made = {}
     for name in ("a", "b"):
@@ -34,6 +41,7 @@ def keys(tmp_path_factory):
         made[name] = os.path.join(folder, name + ".pub.pem")
         openssl("genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", private)
         openssl("pkey", "-in", private, "-pubout", "-out", made[name])
+    made["a-private"] = os.path.join(folder, "a.pem")
     made.update(write_faults(made["a"], made["b"], folder))
     made.update(write_wrong_kinds(folder))
     return made
@@ -84,3 +92,51 @@ def test_a_bad_key_is_one_line_and_leaves_the_header_as_it_was(keys, tmp_path, f
     with open(header) as f:
         assert f.read() == before
     assert os.listdir(tmp_path) == ["ManifestKeys.h"]
+
+
+@pytest.fixture(scope="module")
+def check_wine(display):
+    prefix = new_prefix(display)
+    yield prefix
+    prefix.close()
+
+
+@pytest.fixture(scope="module")
+def signed_by_a(keys, tmp_path_factory):
+    """A manifest that manifest-sign signed with key a."""
+    path = str(tmp_path_factory.mktemp("signed") / "upgrade.xml")
+    with open(path, "wb") as f:
+        f.write(manifest())
+    subprocess.run([SIGN, keys["a-private"], path], check=True, capture_output=True, stdin=subprocess.DEVNULL)
+    return path
+
+
+def manifest_check(wine, manifest_path, *keys):
+    args = [wine.windows_path(manifest_path)]
+    for key in keys:
+        args += ["--key", wine.windows_path(key)]
+    out = wine.run(paths.exe("manifest-check"), *args)
+    return out.returncode, out.stdout.decode("latin-1").splitlines(), out.stderr.decode("latin-1").splitlines()
+
+
+@pytest.mark.both_builds
+def test_manifest_check_takes_the_key_the_release_takes(keys, check_wine, signed_by_a):
+    release = checker("check", keys["a"])
+    assert release.returncode == 0, release.stderr
+    fingerprint = release.stdout.split()[0]
+    code, lines, said = manifest_check(check_wine, signed_by_a, keys["a"])
+    assert (code, said, lines[0]) == (0, [], "signature: verified with key " + fingerprint), lines
+
+
+@pytest.mark.both_builds
+@pytest.mark.parametrize("fault, says", REFUSED, ids=[f for f, _ in REFUSED])
+def test_manifest_check_refuses_a_key_the_release_refuses_in_its_words(keys, check_wine, signed_by_a, fault,
+                                                                        says):
+    path = keys[fault]
+    release = checker("check", path)
+    assert (release.returncode, release.stderr.splitlines()) == (1, ["manifest key: " + says.format(path=path)])
+    # Alone, and after a good key: the manifest's signature is good, and
+    # nothing is said of it.
+    expected = "manifest-check: " + says.format(path=check_wine.windows_path(path))
+    for given in ((path,), (keys["a"], path)):
+        assert manifest_check(check_wine, signed_by_a, *given) == (2, [], [expected])
