@@ -9,8 +9,9 @@
 // with the notifier's own font and drawing rules, in this machine's ANSI code
 // page. --preview also writes a PNG of the window, drawn by the notifier's
 // own window code.
-// A command line it cannot follow, or a picture it cannot write, is one line
-// on stderr and exit code 2.
+// A command line it cannot follow, a key file the release would refuse (in
+// the release's words) or a picture it cannot write is one line on stderr
+// and exit code 2.
 #include <windows.h>
 
 #include <cstdio>
@@ -180,7 +181,7 @@ bool LoadKeys(const Arguments& args, std::vector<ManifestPublicKey>& keys)
         ManifestPublicKey key;
         std::string why;
         if (!ReadPublicKeyFile(path, key, why)) {
-            std::fprintf(stderr, "manifest-check: %s %s\n", path, why.c_str());
+            std::fprintf(stderr, "manifest-check: %s\n", why.c_str());
             return false;
         }
         keys.push_back(key);

@@ -1,7 +1,10 @@
 """tools/manifest_keys.py, the one place a bad public key is caught before a
 build ships it: CNG would refuse such a key, and the notifier would show
 nothing to anyone. Each key file a publisher may hand it by mistake is one
-line, exit 1, and the build's key header as it was."""
+line, exit 1, and the build's key header as it was.
+
+manifest-check --key reads a key file by the same rules: one table of key
+files holds both readers to one verdict and the same words."""
 import os
 import subprocess
 import sys
@@ -9,9 +12,12 @@ import sys
 import pytest
 
 from harness import paths
-from harness.key_faults import write_faults
+from harness.key_faults import write_faults, write_wrong_kinds
+from harness.wine import new_prefix
+from notifier import manifest
 
 CHECKER = os.path.join(paths.REPO, "tools", "manifest_keys.py")
+SIGN = os.path.join(paths.REPO, "tools", "manifest-sign")
 
 
 def openssl(*args):
@@ -25,8 +31,9 @@ def checker(*args):
 
 @pytest.fixture(scope="module")
 def keys(tmp_path_factory):
-    """{name: path}: the genuine a.pub.pem and b.pub.pem, and each fault
-    written from a."""
+    """{name: path}: the genuine a.pub.pem and b.pub.pem, a's private half
+    as "a-private", each fault written from a, and each key of the wrong
+    kind."""
     folder = str(tmp_path_factory.mktemp("keys"))
     made = {}
     for name in ("a", "b"):
@@ -34,7 +41,9 @@ def keys(tmp_path_factory):
         made[name] = os.path.join(folder, name + ".pub.pem")
         openssl("genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", private)
         openssl("pkey", "-in", private, "-pubout", "-out", made[name])
+    made["a-private"] = os.path.join(folder, "a.pem")
     made.update(write_faults(made["a"], made["b"], folder))
+    made.update(write_wrong_kinds(folder))
     return made
 
 
@@ -46,22 +55,31 @@ def test_the_genuine_key_is_taken_by_openssls_fingerprint(keys):
     assert out.stdout == "%s  %s\n" % (digest, keys["a"])
 
 
+TAKES = "the notifier takes NIST P-256 (prime256v1) public keys"
+# Each key file -> the release's reason, which names it as {path}.
 REFUSED = [
-    ("off-curve", "holds a point that is not on the P-256 curve"),
-    ("x-past-p", "holds a point that is not on the P-256 curve"),
-    ("y-past-p", "holds a point that is not on the P-256 curve"),
-    ("hybrid", "holds no valid P-256 point"),
-    ("compressed", "holds its point compressed: write it out whole with `openssl ec -pubin -in {path} "
+    ("off-curve", "{path} holds a point that is not on the P-256 curve"),
+    ("x-past-p", "{path} holds a point that is not on the P-256 curve"),
+    ("y-past-p", "{path} holds a point that is not on the P-256 curve"),
+    ("hybrid", "{path} holds no valid P-256 point"),
+    ("compressed", "{path} holds its point compressed: write it out whole with `openssl ec -pubin -in {path} "
                    "-pubout -conv_form uncompressed`"),
-    ("two-keys", "holds 2 PEM blocks: give one public key"),
-    ("broken-base64", "is not valid PEM: its base64 is broken"),
+    ("two-keys", "{path} holds 2 PEM blocks: give one public key"),
+    ("broken-base64", "{path} is not valid PEM: its base64 is broken"),
+    ("private", "{path} is a private key, which is never built in: give its public half, "
+                "`openssl pkey -in {path} -pubout -out PUBLIC.pem`"),
+    ("rsa", "{path} is an RSA key: %s only" % TAKES),
+    ("p384", "{path} is a key on another curve (secp384r1): %s only" % TAKES),
+    ("secp256k1", "{path} is a key on another curve (secp256k1): %s only" % TAKES),
+    ("not-pem", "{path} is not a PEM file: give the public key that `openssl pkey -in PRIVATE.pem -pubout` writes"),
+    ("missing", "{path}: no such file"),
 ]
 
 
 @pytest.mark.parametrize("fault, says", REFUSED, ids=[f for f, _ in REFUSED])
 def test_a_bad_key_is_one_line_and_leaves_the_header_as_it_was(keys, tmp_path, fault, says):
     path = keys[fault]
-    expected = "manifest key: %s %s" % (path, says.format(path=path))
+    expected = "manifest key: " + says.format(path=path)
     # Beside a good key, and alone.
     out = checker("check", keys["b"], path)
     assert (out.returncode, out.stdout, out.stderr.splitlines()) == (1, "", [expected])
@@ -74,3 +92,51 @@ def test_a_bad_key_is_one_line_and_leaves_the_header_as_it_was(keys, tmp_path, f
     with open(header) as f:
         assert f.read() == before
     assert os.listdir(tmp_path) == ["ManifestKeys.h"]
+
+
+@pytest.fixture(scope="module")
+def check_wine(display):
+    prefix = new_prefix(display)
+    yield prefix
+    prefix.close()
+
+
+@pytest.fixture(scope="module")
+def signed_by_a(keys, tmp_path_factory):
+    """A manifest that manifest-sign signed with key a."""
+    path = str(tmp_path_factory.mktemp("signed") / "upgrade.xml")
+    with open(path, "wb") as f:
+        f.write(manifest())
+    subprocess.run([SIGN, keys["a-private"], path], check=True, capture_output=True, stdin=subprocess.DEVNULL)
+    return path
+
+
+def manifest_check(wine, manifest_path, *keys):
+    args = [wine.windows_path(manifest_path)]
+    for key in keys:
+        args += ["--key", wine.windows_path(key)]
+    out = wine.run(paths.exe("manifest-check"), *args)
+    return out.returncode, out.stdout.decode("latin-1").splitlines(), out.stderr.decode("latin-1").splitlines()
+
+
+@pytest.mark.both_builds
+def test_manifest_check_takes_the_key_the_release_takes(keys, check_wine, signed_by_a):
+    release = checker("check", keys["a"])
+    assert release.returncode == 0, release.stderr
+    fingerprint = release.stdout.split()[0]
+    code, lines, said = manifest_check(check_wine, signed_by_a, keys["a"])
+    assert (code, said, lines[0]) == (0, [], "signature: verified with key " + fingerprint), lines
+
+
+@pytest.mark.both_builds
+@pytest.mark.parametrize("fault, says", REFUSED, ids=[f for f, _ in REFUSED])
+def test_manifest_check_refuses_a_key_the_release_refuses_in_its_words(keys, check_wine, signed_by_a, fault,
+                                                                        says):
+    path = keys[fault]
+    release = checker("check", path)
+    assert (release.returncode, release.stderr.splitlines()) == (1, ["manifest key: " + says.format(path=path)])
+    # Alone, and after a good key: the manifest's signature is good, and
+    # nothing is said of it.
+    expected = "manifest-check: " + says.format(path=check_wine.windows_path(path))
+    for given in ((path,), (keys["a"], path)):
+        assert manifest_check(check_wine, signed_by_a, *given) == (2, [], [expected])

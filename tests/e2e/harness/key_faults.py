@@ -1,8 +1,9 @@
 """Public key files a publisher may hand the build by mistake, written from
 a genuine P-256 key as `openssl pkey -pubout` wrote it: one flipped bit, a
 point in another form, a coordinate past the field prime, two keys in one
-file, base64 that no longer decodes. The curve is written out here apart
-from the key checker's own."""
+file, base64 that no longer decodes; and the keys of the wrong kind that
+openssl makes. The curve is written out here apart from the key checker's
+own."""
 import base64
 import re
 import subprocess
@@ -99,4 +100,30 @@ def write_faults(genuine, other, folder):
     paths["compressed"] = "%s/compressed.pub.pem" % folder
     subprocess.run(["openssl", "ec", "-pubin", "-in", genuine, "-pubout", "-conv_form", "compressed",
                     "-out", paths["compressed"]], check=True, capture_output=True, stdin=subprocess.DEVNULL)
+    return paths
+
+
+def openssl(*args):
+    subprocess.run(["openssl", *args], check=True, capture_output=True, stdin=subprocess.DEVNULL)
+
+
+def write_wrong_kinds(folder):
+    """Writes files in FOLDER that hold no P-256 public key: a P-256 private
+    key, an RSA public key, public keys on two other curves and a file that
+    is no PEM; returns {NAME: path}, with "missing" for a path where there
+    is no file."""
+    paths = {name: "%s/%s" % (folder, file) for name, file in (
+        ("private", "private.pem"), ("rsa", "rsa.pub.pem"), ("p384", "p384.pub.pem"),
+        ("secp256k1", "secp256k1.pub.pem"), ("not-pem", "not-pem.pem"),
+        ("missing", "missing.pub.pem"))}
+    openssl("genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", paths["private"])
+    for name, options in (("rsa", ("-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048")),
+                          ("p384", ("-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-384")),
+                          # As long as a P-256 key, and as easily taken for one.
+                          ("secp256k1", ("-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:secp256k1"))):
+        private = "%s/%s.pem" % (folder, name)
+        openssl("genpkey", *options, "-out", private)
+        openssl("pkey", "-in", private, "-pubout", "-out", paths[name])
+    with open(paths["not-pem"], "w") as f:
+        f.write("not a key\n")
     return paths
