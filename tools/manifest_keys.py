@@ -12,7 +12,6 @@ A file that is not such a key is one line on stderr, `manifest key: ...`,
 and exit 1; the header is then left as it was.
 """
 import base64
-import binascii
 import hashlib
 import os
 import re
@@ -58,7 +57,8 @@ def pem_blocks(text):
             continue
         try:
             blocks.append((m.group(1), base64.b64decode("".join(body.split()), validate=True)))
-        except binascii.Error:
+        # binascii.Error, or a ValueError for a character beyond ASCII.
+        except ValueError:
             blocks.append((m.group(1), None))
     return blocks
 

@@ -66,6 +66,7 @@ REFUSED = [
                    "-pubout -conv_form uncompressed`"),
     ("two-keys", "{path} holds 2 PEM blocks: give one public key"),
     ("broken-base64", "{path} is not valid PEM: its base64 is broken"),
+    ("non-ascii-base64", "{path} is not valid PEM: its base64 is broken"),
     ("private", "{path} is a private key, which is never built in: give its public half, "
                 "`openssl pkey -in {path} -pubout -out PUBLIC.pem`"),
     ("rsa", "{path} is an RSA key: %s only" % TAKES),

@@ -90,11 +90,13 @@ def write_faults(genuine, other, folder):
         "y-past-p": pem(with_point(4, small_y[0], small_y[1] + P)),
         "two-keys": text + other_text,
         "broken-base64": broken,
+        # The same, as a letter outside ASCII (UTF-8 on the disk).
+        "non-ascii-base64": text[:line + 10] + "\u00e9" + text[line + 11:],
     }
     paths = {}
     for name, content in faults.items():
         paths[name] = "%s/%s.pub.pem" % (folder, name)
-        with open(paths[name], "w") as f:
+        with open(paths[name], "w", encoding="utf-8") as f:
             f.write(content)
     # The compressed form, as openssl writes it.
     paths["compressed"] = "%s/compressed.pub.pem" % folder
