@@ -40,6 +40,9 @@ says; --program adds no size.
 
 --against NAME adds a table of the quiet, window and memory figures as ratios
 to that program, round by round (e.g. a build with keys against the notifier).
+The table against floor is always there: bench/bare_notifier.exe doing what
+every run of the notifier must do (the common controls, the template, one
+GET, the window's contents: nine bitmaps, two fonts, three radio buttons).
 """
 import argparse
 import atexit
@@ -415,20 +418,23 @@ def main():
                              "public half")
     parser.add_argument("--against", action="append", default=[], metavar="NAME",
                         help="also the quiet, window and memory figures as per-round ratios to this program, "
-                             "e.g. 'notifier'")
+                             "e.g. 'notifier' (floor always)")
     parser.add_argument("--json", help="also write the figures to this file")
     args = parser.parse_args()
     only = set(args.only.split(","))
 
-    # bare+comctl32: the floor plus InitCommonControlsEx, which start-up
-    # must call first: what this platform charges for it.
+    # bare+comctl32: the bare program plus InitCommonControlsEx, which
+    # start-up must call first: what this platform charges for it. floor:
+    # what every run must do, the window's contents built, shown or not.
     programs = {"notifier": (paths.exe("ZelmoRezuvIradNotifier"), []),
                 "bare": (paths.exe("bare_notifier"), []),
-                "bare+comctl32": (paths.exe("bare_notifier"), ["comctl32"])}
+                "bare+comctl32": (paths.exe("bare_notifier"), ["comctl32"]),
+                "floor": (paths.exe("bare_notifier"), ["comctl32", "template", "contents"])}
     for given in args.program:
         name, _, command = given.partition("=")
         exe, *words = command.split()
         programs[name] = (os.path.abspath(exe), words)
+    args.against = list(dict.fromkeys(["floor", *args.against]))
     for base in args.against:
         if base not in programs:
             parser.error("--against %s: no such program" % base)
