@@ -2,6 +2,7 @@
 // defers for a week or records the version. Enter, Escape and F1 do nothing.
 #include "app/ZelmoRezuvIradDlg.h"
 
+#include <objbase.h>
 #include <shellapi.h>
 #include <time.h>
 
@@ -21,10 +22,29 @@ void WriteAnsweredVersion(const SettingsKey& key, int32_t versionNumber)
     WriteSettingText(key, kSettingVersion, text);
 }
 
+// ShellExecute hands a link to the default browser through shell extensions
+// that need COM on the calling thread. Only YES opens a link, so only YES
+// pays for it. Without it the program goes on as before.
+class ComApartment {
+public:
+    ComApartment() : m_initialized(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
+    ~ComApartment()
+    {
+        if (m_initialized)
+            CoUninitialize();
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+
+private:
+    bool m_initialized;
+};
+
 // Internet Explorer first; where it is retired or removed, the user's
 // default browser.
 void OpenInBrowser(const char* link)
 {
+    const ComApartment com;
     HINSTANCE started = ::ShellExecuteA(nullptr, "open", "iexplore.exe", link, nullptr, SW_SHOWMAXIMIZED);
     if (reinterpret_cast<INT_PTR>(started) <= 32)
         ::ShellExecuteA(nullptr, "open", link, nullptr, nullptr, SW_SHOWMAXIMIZED);

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 #include <commctrl.h>
-#include <objbase.h>
 
 #include "app/ZelmoRezuvIradDlg.h"
 #include "res/Resource.h"
@@ -21,24 +20,6 @@ const char kInstanceMutexName[] = "ZelmoRezuvIrad Update";
 const char kProfileRegistryKey[] =
     "\xB7\xCE\xC4\xC3\x20\xC0\xC0\xBF\xEB\x20\xC7\xC1\xB7\xCE\xB1\xD7\xB7\xA5\x20\xB8\xB6\xB9\xFD\xBB\xE7"
     "\xBF\xA1\xBC\xAD\x20\xBB\xFD\xBC\xBA\xB5\xC8\x20\xC0\xC0\xBF\xEB\x20\xC7\xC1\xB7\xCE\xB1\xD7\xB7\xA5";
-
-// ShellExecute hands a link to the default browser through shell extensions
-// that need COM on the calling thread. Without it the program goes on as
-// before.
-class ComApartment {
-public:
-    ComApartment() : m_initialized(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
-    ~ComApartment()
-    {
-        if (m_initialized)
-            CoUninitialize();
-    }
-    ComApartment(const ComApartment&) = delete;
-    ComApartment& operator=(const ComApartment&) = delete;
-
-private:
-    bool m_initialized;
-};
 
 }  // namespace
 
@@ -64,7 +45,6 @@ BOOL CZelmoRezuvIradWin7App::InitInstance()
 
     SetRegistryKey(kProfileRegistryKey);
 
-    const ComApartment com;
     CZelmoRezuvIradWin7Dlg dialog;
     m_pMainWnd = &dialog;
     dialog.DoModal();
