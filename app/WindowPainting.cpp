@@ -3,22 +3,26 @@
 #include "app/ZelmoRezuvIradDlg.h"
 #include "ui/NotifierFace.h"
 
+#include <algorithm>
+
 BOOL CZelmoRezuvIradWin7Dlg::OnEraseBkgnd(CDC*)
 {
     // Always the whole window, through a DC of our own.
     CClientDC window(m_hWnd);
-    DrawFace(&window);
+    DrawFace(&window, CRect(0, 0, m_rectWindow.Width(), m_rectWindow.Height()));
     return TRUE;
 }
 
-void CZelmoRezuvIradWin7Dlg::DrawFace(CDC* target)
+void CZelmoRezuvIradWin7Dlg::DrawFace(CDC* target, const CRect& area)
 {
     CDC canvasDC;
     canvasDC.CreateCompatibleDC(target);
     CBitmap canvas;
-    canvas.CreateCompatibleBitmap(target, m_rectWindow.Width(), m_rectWindow.Height());
+    canvas.CreateCompatibleBitmap(target, area.Width(), area.Height());
     CSelectedObject canvasSelected(canvasDC, canvas.GetSafeHandle());
     canvasDC.SetBkMode(TRANSPARENT);
+    // The face is drawn in window coordinates; the canvas holds the area.
+    ::SetViewportOrgEx(canvasDC, -area.left, -area.top, nullptr);
 
     CDC sourceDC;
     sourceDC.CreateCompatibleDC(&canvasDC);
@@ -30,7 +34,7 @@ void CZelmoRezuvIradWin7Dlg::DrawFace(CDC* target)
     const int bottomTop = m_rectWindow.Height() - m_rectBottom.Height();
     {
         CSelectedObject body(sourceDC, m_bmpBody.GetSafeHandle());
-        for (int y = m_rectTop.Height(); y < bottomTop; ++y)
+        for (int y = std::max<int>(m_rectTop.Height(), area.top); y < std::min<int>(bottomTop, area.bottom); ++y)
             canvasDC.BitBlt(0, y, m_rectBody.Width(), m_rectBody.Height(), &sourceDC, 0, 0, SRCCOPY);
     }
     {
@@ -50,13 +54,26 @@ void CZelmoRezuvIradWin7Dlg::DrawFace(CDC* target)
         canvasDC.DrawText(m_strLine2, m_strLine2.GetLength(), line, kLineTextFormat);
     }
 
-    target->BitBlt(0, 0, m_rectWindow.Width(), m_rectWindow.Height(), &canvasDC, 0, 0, SRCCOPY);
+    target->BitBlt(area.left, area.top, area.Width(), area.Height(), &canvasDC, area.left, area.top, SRCCOPY);
 }
 
+// The text lines paint the face beneath them through this: only what the
+// DC shows of the face is composed, not the whole window for each line.
 LRESULT CZelmoRezuvIradWin7Dlg::OnPrintClient(WPARAM dc, LPARAM)
 {
     CDCHandle target(reinterpret_cast<HDC>(dc));
-    DrawFace(&target);
+    CRect area(0, 0, m_rectWindow.Width(), m_rectWindow.Height());
+    CRect shown;
+    switch (::GetClipBox(target, &shown)) {
+    case NULLREGION:
+        return 0;
+    case ERROR:
+        break;
+    default:
+        if (!::IntersectRect(&area, &area, &shown))
+            return 0;
+    }
+    DrawFace(&target, area);
     return 0;
 }
 

@@ -56,7 +56,7 @@ bool CPreviewDlg::Draw(WindowPicture& picture)
         return false;
     CSelectedObject selected(pictureDC, section.GetSafeHandle());
 
-    DrawFace(&pictureDC);
+    DrawFace(&pictureDC, CRect(0, 0, width, height));
     // The controls over the face, the bottom of the z-order first, as the
     // screen stacks them.
     HWND first = ::GetWindow(m_hWnd, GW_CHILD);

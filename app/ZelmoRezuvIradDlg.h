@@ -35,8 +35,9 @@ protected:
     void OnPaint();
     HCURSOR OnQueryDragIcon();
     BOOL OnEraseBkgnd(CDC* dc);
-    // The whole face, composed off screen and copied to target in one step.
-    void DrawFace(CDC* target);
+    // The face composed off screen and copied to the target in one step: the
+    // part of it within area, in window coordinates.
+    void DrawFace(CDC* target, const CRect& area);
     // The face into a DC of another's, for the text controls that lie on it.
     LRESULT OnPrintClient(WPARAM dc, LPARAM);
     void OnDestroy();
