@@ -12,6 +12,7 @@
 #include "tools/P256Curve.h"
 #include "tools/ReadWholeFile.h"
 #include "update/EcdsaVerify.h"
+#include "update/ManifestSignature.h"
 
 namespace {
 
@@ -60,17 +61,6 @@ const char* NameOf(const Named (&table)[N], const std::string& oid)
 bool IsSpace(char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r') || (c >= '\x1c' && c <= '\x1f');
-}
-
-int Base64Value(char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    return c == '+' ? 62 : c == '/' ? 63 : -1;
 }
 
 // Python's base64.b64decode(text, validate=True): the bits padding leaves

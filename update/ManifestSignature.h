@@ -18,6 +18,9 @@ struct ManifestSignature {
 // Finds and reads the signature, strictly.
 bool FindManifestSignature(const std::string& body, ManifestSignature& signature);
 
+// The value of a letter of the standard base64 alphabet; -1 for any other.
+int Base64Value(char c);
+
 // Strict base64: the standard alphabet, padded to a multiple of four, and
 // the bits the padding leaves over all zero, so each value has one spelling.
 bool DecodeBase64(const std::string& text, std::string& bytes);
