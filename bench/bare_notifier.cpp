@@ -1,7 +1,8 @@
 // The floor under the notifier's logon cost: one WinINet GET of the manifest
 // inside a dialog's WM_INITDIALOG, then the end without a window ("quiet"),
 // or a plain 430 x 274 popup, the notifier's size with three sites. Nothing
-// else: no C++ run-time beyond the start-up code, no controls, no drawing.
+// else unless a word below asks for it: no C++ run-time beyond the start-up
+// code, no controls, no drawing.
 //
 //   bare_notifier.exe [quiet] [comctl32] [com] [shell32] [font | template] [contents] [icon]
 //

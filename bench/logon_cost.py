@@ -142,16 +142,21 @@ class Bench:
         body = manifest(version=ANSWERED + (1 if window else 0), sites=SITES)
         self.server.answer(MANIFEST_PATH, sign(body, self.signing_key) if self.signing_key else body)
 
-    def start(self, name, extra=()):
+    def start(self, name, extra=(), env=None, stderr=subprocess.DEVNULL):
         exe, words = self.programs[name]
         if self.first_run:
             plant_settings(self.registry, today="20000101")
         self.watcher.drain()
         started = time.perf_counter()
-        proc = subprocess.Popen([WINE64, self.wine.windows_path(exe), *words, *extra], env=self.env,
-                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+        proc = subprocess.Popen([WINE64, self.wine.windows_path(exe), *words, *extra], env=env or self.env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=stderr,
                                 start_new_session=True)
         return proc, started
+
+    def quiet_words(self, name):
+        """What a program needs to be told to end without a window: the bare
+        programs cannot read the manifest."""
+        return ["quiet"] if os.path.basename(self.programs[name][0]) == "bare_notifier.exe" else []
 
     @staticmethod
     def reap(proc, timeout):
@@ -170,8 +175,7 @@ class Bench:
 
     def quiet(self, name):
         """Seconds from start to exit when no window is due, and CPU seconds."""
-        bare = os.path.basename(self.programs[name][0]) == "bare_notifier.exe"
-        proc, started = self.start(name, ["quiet"] if bare else [])
+        proc, started = self.start(name, self.quiet_words(name))
         code, cpu = self.reap(proc, 120)
         took = time.perf_counter() - started
         if code != 0:
@@ -249,6 +253,13 @@ class Bench:
             print("  %s round %d/%d" % (figure, i + 1, runs), file=sys.stderr, end="\r")
         print(file=sys.stderr)
         return values
+
+
+def given_program(given):
+    """NAME=EXE [WORD...] of --program: (NAME, (EXE, [WORD...]))."""
+    name, _, command = given.partition("=")
+    exe, *words = command.split()
+    return name, (os.path.abspath(exe), words)
 
 
 def quantiles(values):
@@ -430,10 +441,7 @@ def main():
                 "bare": (paths.exe("bare_notifier"), []),
                 "bare+comctl32": (paths.exe("bare_notifier"), ["comctl32"]),
                 "floor": (paths.exe("bare_notifier"), ["comctl32", "template", "contents"])}
-    for given in args.program:
-        name, _, command = given.partition("=")
-        exe, *words = command.split()
-        programs[name] = (os.path.abspath(exe), words)
+    programs.update(given_program(given) for given in args.program)
     args.against = list(dict.fromkeys(["floor", *args.against]))
     for base in args.against:
         if base not in programs:

@@ -27,14 +27,13 @@ import atexit
 import os
 import re
 import statistics
-import subprocess
 import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
-from logon_cost import REPO, WINE64, WM_CLOSE, WIDTH, Bench  # noqa: E402
+from logon_cost import REPO, WM_CLOSE, WIDTH, Bench, given_program  # noqa: E402
 from harness import paths  # noqa: E402
 from harness.wine import keep_warm, shutdown  # noqa: E402
 from notifier import TITLE  # noqa: E402
@@ -68,16 +67,12 @@ def timeline(trace, started):
 
 
 def run_traced(bench, name, window, trace_file):
-    exe, words = bench.programs[name]
-    bare = os.path.basename(exe) == "bare_notifier.exe"
     env = dict(bench.env, WINEDEBUG="+timestamp," + bench.channels)
-    bench.watcher.drain()
     with open(trace_file, "wb") as err:
-        started = time.clock_gettime(time.CLOCK_MONOTONIC_RAW), time.perf_counter()
-        proc = subprocess.Popen([WINE64, bench.wine.windows_path(exe), *words, *([] if window or not bare else
-                                                                                ["quiet"])],
-                                env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err,
-                                start_new_session=True)
+        # Wine stamps its traces with CLOCK_MONOTONIC_RAW; the X server's map
+        # is timed with perf_counter.
+        raw = time.clock_gettime(time.CLOCK_MONOTONIC_RAW)
+        proc, started = bench.start(name, [] if window else bench.quiet_words(name), env=env, stderr=err)
         mapped = None
         if window:
             mapped = bench.watcher.wait_for(WIDTH, time.perf_counter() + 120)
@@ -88,9 +83,9 @@ def run_traced(bench, name, window, trace_file):
             bench.wine.run(paths.exe("sendmsg"), TITLE, "0", str(WM_CLOSE), "0", "0", "--post")
         proc.wait(120)
     with open(trace_file, encoding="latin-1") as f:
-        marks, dlls, last = timeline(f.read(), started[0] * 1000)
+        marks, dlls, last = timeline(f.read(), raw * 1000)
     if mapped is not None:
-        marks["window mapped"] = (mapped - started[1]) * 1000
+        marks["window mapped"] = (mapped - started) * 1000
     return marks, dlls, last
 
 
@@ -114,10 +109,7 @@ def main():
         "notifier": (os.path.join(build, "ZelmoRezuvIradNotifier.exe"), []),
         "floor": (os.path.join(build, "bare_notifier.exe"), ["comctl32", "template", "contents"]),
     }
-    for spec in args.program:
-        name, command = spec.split("=", 1)
-        exe, *words = command.split()
-        programs[name] = (os.path.abspath(exe), words)
+    programs.update(given_program(given) for given in args.program)
 
     names = args.only.split(",") if args.only else list(programs)
     if keep_warm():

@@ -18,7 +18,6 @@ bool IsTrailingSpace(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-
 // One DER INTEGER at der[at], a positive one in minimal form, into out as
 // 32 big-endian bytes; at moves past it.
 bool ReadScalar(const std::string& der, size_t& at, uint8_t out[32])
