@@ -1,12 +1,16 @@
 """The test platform itself: each fixture does what the other tests rely on."""
+import os
+import signal
 import time
 
 import pytest
 
 from harness import paths
 from harness.http_server import stream_bytes
+from harness.process import processes_with
 from harness.window_info import centre, child, inspect, screen_rect
 from harness.registry import REG_DWORD, REG_SZ
+from harness.wine import HelperRestarted
 
 HOST = "update.zelmocodec.example"
 # One prefix for the module: each test puts back what it changes.
@@ -75,6 +79,25 @@ def test_inspector_sees_a_window_and_real_clicks_and_keys_reach_it(wine, screen)
     screen.key("Escape")
     out = wine.wait(proc, timeout=30).stdout.decode().split()
     assert out == ["ready", "clicked", "key", "27"]
+
+
+# A serving helper's Windows process ends between two calls: the next call
+# goes out before its runner has ended too, or after.
+@pytest.mark.parametrize("seen", [False, True], ids=["unseen", "seen"])
+def test_a_serving_helper_that_ended_between_calls_takes_the_next_call_in_a_new_start(wine, seen):
+    call = (paths.exe("sendmsg"), "zelmo: no such window", "0", "16", "0", "0")
+    assert wine.run(*call).returncode == 1
+    helper = wine._helpers[paths.exe("sendmsg")]
+    served = [pid for pid, command in processes_with([b"WINEPREFIX=" + wine.path.encode()]).items()
+              if "sendmsg.exe" in command and os.getpgid(pid) == helper.proc.pid]
+    assert len(served) == 1, served
+    os.kill(served[0], signal.SIGKILL)
+    if seen:
+        helper.proc.wait(timeout=30)
+    with pytest.warns(HelperRestarted, match=r"sendmsg\.exe ended \(exit 137\)"):
+        assert wine.run(*call).returncode == 1
+    assert wine._helpers[paths.exe("sendmsg")] is not helper
+    assert wine.run(*call).returncode == 1
 
 
 def test_browser_recorder_stands_in_for_iexplore(wine, browser):

@@ -1,13 +1,17 @@
 // One start of a helper that answers many calls: Wine takes a good part of
 // a second to start a program, and the tests ask thousands of questions.
-// Each line on standard input holds one call's arguments, separated by tabs;
-// the call's output follows on standard output, then a line "@end CODE"
-// with what its own start would have exited with.
+// Each line on standard input holds one call's arguments, separated by tabs.
+// A line "@took" says the call was read and runs now: a helper that ends
+// before it never ran the call, which may then go to another start. The
+// call's output follows on standard output, then a line "@end CODE" with
+// what its own start would have exited with.
 #pragma once
 
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,10 +42,20 @@ int ServeCalls(char* program, Call call)
         for (std::string& field : fields)
             argv.push_back(field.data());
         argv.push_back(nullptr);
+        std::printf("@took\n");
+        std::fflush(stdout);
         int code = call(static_cast<int>(argv.size() - 1), argv.data());
         std::printf("@end %d\n", code);
         std::fflush(stdout);
         line.clear();
+    }
+    // The caller closes its end when it is done; anything else is said.
+    if (std::ferror(stdin)) {
+        DWORD windowsError = GetLastError();
+        int unixError = errno;
+        std::fprintf(stderr, "%s: reading the calls failed: %s (Windows error %lu)\n", program,
+                     std::strerror(unixError), windowsError);
+        return 3;
     }
     return 0;
 }

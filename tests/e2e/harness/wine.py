@@ -6,17 +6,31 @@ import signal
 import subprocess
 import tempfile
 import threading
+import warnings
 
 from . import clock, paths
 from .registry import Registry
+
+class HelperRestarted(UserWarning):
+    pass
+
 
 # Helpers that answer many calls from one start (their --serve mode).
 SERVING = {"window_info.exe", "regtool.exe", "sendmsg.exe"}
 
 
+class HelperGone(Exception):
+    """A serving helper ended before it answered; took: it had read the call."""
+
+    def __init__(self, message, took):
+        super().__init__(message)
+        self.took = took
+
+
 class HelperServer:
     """One start of a serving helper in a prefix: a call is a line of
-    tab-separated arguments; its output ends with a line "@end CODE"."""
+    tab-separated arguments; the helper says "@took" once it has read it,
+    then its output ends with a line "@end CODE"."""
 
     def __init__(self, prefix, program):
         self.program = program
@@ -27,7 +41,9 @@ class HelperServer:
         self.lines = queue.Queue()
         self.errors = []
         threading.Thread(target=self._read, daemon=True).start()
-        threading.Thread(target=lambda: self.errors.extend(iter(self.proc.stderr.readline, b"")), daemon=True).start()
+        self.error_reader = threading.Thread(
+            target=lambda: self.errors.extend(iter(self.proc.stderr.readline, b"")), daemon=True)
+        self.error_reader.start()
 
     def _read(self):
         for line in iter(self.proc.stdout.readline, b""):
@@ -35,8 +51,12 @@ class HelperServer:
         self.lines.put(None)
 
     def call(self, args, timeout):
-        self.proc.stdin.write(("\t".join(args) + "\n").encode("ascii"))
-        self.proc.stdin.flush()
+        try:
+            self.proc.stdin.write(("\t".join(args) + "\n").encode("ascii"))
+            self.proc.stdin.flush()
+        except BrokenPipeError:
+            raise HelperGone("%s on %s" % (self.gone(), args), took=False)
+        took = False
         out = []
         while True:
             try:
@@ -46,10 +66,24 @@ class HelperServer:
                 raise TimeoutError("%s did not answer %s within %ss%s"
                                    % (self.program, args, timeout, self.prefix.services_said()))
             if line is None:
-                raise RuntimeError("%s ended: %s" % (self.program, b"".join(self.errors).decode(errors="replace")))
-            if line.startswith(b"@end "):
+                raise HelperGone("%s on %s" % (self.gone(), args), took)
+            if line.rstrip() == b"@took":
+                took = True
+            elif line.startswith(b"@end "):
                 return subprocess.CompletedProcess(args, int(line[5:]), b"".join(out), b"")
-            out.append(line)
+            else:
+                out.append(line)
+
+    def gone(self):
+        """What the helper's end left to know: its exit code and all it said."""
+        try:
+            code = self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.close()
+            code = "none yet"
+        self.error_reader.join(timeout=10)
+        return "%s ended (exit %s), having said: %s%s" % (
+            self.program, code, b"".join(self.errors[-20:]).decode(errors="replace").strip(), self.prefix.services_said())
 
     def close(self):
         try:
@@ -110,11 +144,7 @@ class WinePrefix:
         clock: the program reads the local clock (wine-run --clock)."""
         if os.path.basename(program) in SERVING and env is None and input is None and all(
                 a.isascii() and "\t" not in a and "\n" not in a for a in args):
-            try:
-                return self._helper(program).call(args, timeout)
-            except TimeoutError:
-                del self._helpers[program]
-                raise
+            return self._serve(program, args, timeout)
         self._hold_desktop()
         proc = subprocess.Popen(self._command(program, args, clock), env=self.env(env), stdin=subprocess.PIPE,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
@@ -144,9 +174,28 @@ class WinePrefix:
     def _command(self, program, args, clock):
         return paths.wine_run("--prefix", self.path, *(["--clock"] if clock else []), program, *args)
 
+    def _serve(self, program, args, timeout):
+        """A call to the serving helper. One that ended before it read the
+        call never ran it: a new start takes it, and the end is told as a
+        warning, as the helper's death is no fault of what a test checks."""
+        for attempt in (1, 2):
+            try:
+                return self._helper(program).call(args, timeout)
+            except HelperGone as gone:
+                del self._helpers[program]
+                if gone.took or attempt == 2:
+                    raise RuntimeError(str(gone)) from None
+                warnings.warn(HelperRestarted("%s; started again" % gone))
+            except TimeoutError:
+                del self._helpers[program]
+                raise
+
     def _helper(self, program):
         helper = self._helpers.get(program)
-        if helper is None or helper.proc.poll() is not None:
+        if helper is not None and helper.proc.poll() is not None:
+            warnings.warn(HelperRestarted("%s; started again" % helper.gone()))
+            helper = None
+        if helper is None:
             helper = self._helpers[program] = HelperServer(self, program)
         return helper
 
@@ -156,7 +205,7 @@ class WinePrefix:
         serving helper starts it (see ServeCalls.h) before anything else
         runs, so no program a test waits for shares its pipes with it."""
         if not self._helpers:
-            self._helper(paths.exe("window_info")).call(["zelmo: no such window"], 60)
+            self._serve(paths.exe("window_info"), ["zelmo: no such window"], 60)
 
     def wait(self, proc, timeout=30):
         try:
