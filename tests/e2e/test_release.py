@@ -14,7 +14,7 @@ import pytest
 
 from harness import paths
 from harness.authenticode import countersigned_at, verify
-from harness.key_faults import read_spki, write_faults
+from harness.key_faults import openssl, read_spki, write_faults, write_wrong_kinds
 from harness.release import (FILES, INCLUDE, INSTALLER, NOTICES, PASSWORD, PROGRAM, SUMS, commit_time,
                              pe_header, run_release, sha256)
 
@@ -124,29 +124,18 @@ BAD_CALLS = [
 ]
 
 
-def openssl(*args):
-    subprocess.run(["openssl", *args], check=True, capture_output=True, stdin=subprocess.DEVNULL)
-
-
 @pytest.fixture(scope="module")
 def manifest_keys(tmp_path_factory):
     """A folder of keys: a.pub.pem, b.pub.pem and c.pub.pem (P-256), a
-    copy of a at a path with a ';', the private key of a, an RSA and a P-384
-    public key, a file that is no key, and the faults written from a
-    (harness.key_faults)."""
+    copy of a at a path with a ';', the wrong kinds of key file and the
+    faults written from a (harness.key_faults)."""
     folder = str(tmp_path_factory.mktemp("manifest-keys"))
     p = lambda name: os.path.join(folder, name)  # noqa: E731
     for name in ("a", "b", "c"):
         openssl("genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", p(name + ".pem"))
         openssl("pkey", "-in", p(name + ".pem"), "-pubout", "-out", p(name + ".pub.pem"))
-    os.rename(p("a.pem"), p("private.pem"))
     shutil.copy(p("a.pub.pem"), p("a;b.pub.pem"))
-    openssl("genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out", p("rsa.pem"))
-    openssl("pkey", "-in", p("rsa.pem"), "-pubout", "-out", p("rsa.pub.pem"))
-    openssl("genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-384", "-out", p("p384.pem"))
-    openssl("pkey", "-in", p("p384.pem"), "-pubout", "-out", p("p384.pub.pem"))
-    with open(p("not-pem.pem"), "w") as f:
-        f.write("not a key\n")
+    write_wrong_kinds(folder)
     write_faults(p("a.pub.pem"), p("b.pub.pem"), folder)
     return folder
 
