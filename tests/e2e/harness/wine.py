@@ -11,12 +11,13 @@ import warnings
 from . import clock, paths
 from .registry import Registry
 
-class HelperRestarted(UserWarning):
-    pass
-
 
 # Helpers that answer many calls from one start (their --serve mode).
 SERVING = {"window_info.exe", "regtool.exe", "sendmsg.exe"}
+
+
+class HelperRestarted(UserWarning):
+    """A serving helper had ended and a new start took its calls."""
 
 
 class HelperGone(Exception):
