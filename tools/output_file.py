@@ -1,0 +1,145 @@
+"""A tool's output file, written beside its place and renamed into it.
+
+    out = OutputFile("--csv", path, DAY_COUNT_CSV, inputs, force)
+    out.prepare()        # every refusal, before the tool prints or writes
+    ... write out.aside ...
+    out.commit()         # or out.discard()
+
+An output is never one of the tool's inputs (by device and inode, so also
+through another path or a link), never a file of another kind unless forced,
+never anything but a plain file. A file that is replaced keeps its owner,
+group, mode and extended attributes (its ACL with them); a new one gets the
+mode the umask gives. Anything refused raises Refused with one line and
+leaves the place as it was.
+"""
+import errno
+import os
+import stat
+import tempfile
+
+
+class Refused(Exception):
+    pass
+
+
+class Kind:
+    """What a tool writes, told by the first bytes of a file."""
+
+    def __init__(self, name, matches):
+        self.name = name
+        self.matches = matches
+
+
+PNG = Kind("a PNG", lambda head: head.startswith(b"\x89PNG\r\n\x1a\n"))
+
+
+def csv_with_header(header):
+    line = header.encode()
+    return Kind("a %s CSV" % header, lambda head: head.split(b"\n", 1)[0].rstrip(b"\r") == line)
+
+
+def file_id(info):
+    return info.st_dev, info.st_ino
+
+
+def attribute_names(path):
+    try:
+        return os.listxattr(path)
+    except OSError as e:
+        if e.errno in (errno.ENOTSUP, errno.EOPNOTSUPP):  # a file system without them
+            return []
+        raise
+
+
+def reason(error):
+    return error.strerror or str(error)
+
+
+class OutputFile:
+    def __init__(self, option, path, kind, inputs=(), force=False):
+        """inputs: {(st_dev, st_ino): name} of every file the tool reads."""
+        self.option, self.path, self.kind, self.inputs, self.force = option, path, kind, inputs, force
+        self.aside = None
+        self.place = None
+
+    def refuse(self, why):
+        raise Refused("%s %s: %s" % (self.option, self.path, why))
+
+    def prepare(self, others=()):
+        """Checks the place and makes the file aside. others: outputs
+        already prepared, which this one may not be either."""
+        # Through a link the file it names is the one replaced.
+        self.place = os.path.realpath(self.path)
+        try:
+            info = os.stat(self.place)
+        except FileNotFoundError:
+            info = None
+        except OSError as e:
+            self.refuse(reason(e))
+        if info is not None:
+            if file_id(info) in self.inputs:
+                self.refuse("is %s, an input; nothing was written" % self.inputs[file_id(info)])
+            if stat.S_ISDIR(info.st_mode):
+                self.refuse("is a folder")
+            if not stat.S_ISREG(info.st_mode):
+                self.refuse("is no plain file; only a plain file is written")
+            self.check_kind()
+        for other in others:
+            if other.place == self.place:
+                self.refuse("is also the file of %s" % other.option)
+        try:
+            fd, self.aside = tempfile.mkstemp(dir=os.path.dirname(self.place),
+                                              prefix="." + os.path.basename(self.place) + ".")
+        except OSError as e:
+            self.refuse("cannot write in %s: %s" % (os.path.dirname(self.path) or ".", reason(e)))
+        try:
+            if info is None:
+                umask = os.umask(0)
+                os.umask(umask)
+                os.fchmod(fd, 0o666 & ~umask)
+            else:
+                self.keep_attributes(fd, info)
+        except Refused:
+            self.discard()
+            raise
+        finally:
+            os.close(fd)
+
+    def check_kind(self):
+        try:
+            with open(self.place, "rb") as f:
+                head = f.read(64)
+        except OSError as e:
+            self.refuse("cannot read it to see what it holds: %s" % reason(e))
+        # An empty file holds nothing to lose.
+        if head and not self.kind.matches(head) and not self.force:
+            self.refuse("is not %s; --force writes over it" % self.kind.name)
+
+    def keep_attributes(self, fd, info):
+        try:
+            if (info.st_uid, info.st_gid) != (os.geteuid(), os.getegid()):
+                os.fchown(fd, info.st_uid, info.st_gid)
+            # The ACL is an extended attribute; the mode is set after it, as
+            # setting an access ACL also sets the group bits.
+            for name in attribute_names(self.place):
+                os.setxattr(fd, name, os.getxattr(self.place, name))
+            os.fchmod(fd, stat.S_IMODE(info.st_mode))
+        except OSError as e:
+            self.refuse("cannot give the new file the owner, group, mode and attributes of the old (%s); "
+                        "it is left as it was" % reason(e))
+
+    def commit(self):
+        try:
+            os.replace(self.aside, self.place)
+        except OSError as e:
+            self.discard()
+            self.refuse("cannot put it in place: %s" % reason(e))
+        self.aside = None
+
+    def discard(self):
+        if self.aside is not None:
+            try:
+                os.unlink(self.aside)
+            except OSError:
+                pass
+            self.aside = None
