@@ -52,7 +52,8 @@ def attribute_names(path):
 
 
 def reason(error):
-    return error.strerror or str(error)
+    """An error's words, without the errno and the path that str() adds."""
+    return getattr(error, "strerror", None) or str(error)
 
 
 class OutputFile:
@@ -106,13 +107,15 @@ class OutputFile:
             os.close(fd)
 
     def check_kind(self):
+        if self.force:
+            return
         try:
             with open(self.place, "rb") as f:
                 head = f.read(64)
         except OSError as e:
             self.refuse("cannot read it to see what it holds: %s" % reason(e))
         # An empty file holds nothing to lose.
-        if head and not self.kind.matches(head) and not self.force:
+        if head and not self.kind.matches(head):
             self.refuse("is not %s; --force writes over it" % self.kind.name)
 
     def keep_attributes(self, fd, info):
