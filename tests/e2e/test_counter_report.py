@@ -67,9 +67,9 @@ def write_logs(folder):
 
 
 def report(*args, cwd=None, user=None, umask=None):
-    """The tool's run; as user (uid, gid) when the test runs as root."""
+    """The tool's run; as user (uid, gid) if given."""
     command = ["/usr/bin/python3", REPORT, *args]
-    if user and os.geteuid() == 0:
+    if user:
         command = ["setpriv", "--reuid=%d" % user[0], "--regid=%d" % user[1], "--clear-groups", *command]
     return subprocess.run(command, capture_output=True, text=True, timeout=60, cwd=cwd,
                           preexec_fn=(lambda: os.umask(umask)) if umask is not None else None)
@@ -250,24 +250,26 @@ def own(path, mode, owner=(33, 4)):
         os.chmod(path, mode)
 
 
-def damaged_gzip(lines, cut):
-    rnd = random.Random(48)
-    text = "".join(line("%02d/Dec/2026" % (1 + i % 28), "GET %s HTTP/1.1" % COUNTER,
-                        agent="ZelmoRezuvIrad %08x" % rnd.getrandbits(32)) for i in range(lines)).encode()
-    return cut(gzip.compress(text))
-
-
 def flipped(data):
     data = bytearray(data)
     data[len(data) // 2] ^= 0x55
     return bytes(data)
 
 
-CUT_GZIP = damaged_gzip(20000, lambda data: data[:len(data) // 2])
+def cut_short(lines):
+    """The first half of a gzipped log of varied lines, which compress too
+    well to be cut anywhere but near their start otherwise."""
+    rnd = random.Random(48)
+    data = gzip.compress("".join(line("%02d/Dec/2026" % (1 + i % 28), GET_COUNTER, agent="ZelmoRezuvIrad %08x" % (
+        rnd.getrandbits(32))) for i in range(lines)).encode())
+    return data[:len(data) // 2]
+
+
+CUT_GZIP = cut_short(20000)
 
 
 @pytest.fixture
-def publisher(tmp_path):
+def publisher():
     """A publisher's folder: nginx's logs, a chart, a CSV and notes of
     theirs, a pipe, and folders; every path of it reachable by another user."""
     folder = tempfile.mkdtemp(prefix="counter-report-")
@@ -366,6 +368,8 @@ REFUSED = [
 @pytest.mark.parametrize("args,code,says,user", [(r[1], r[2], r[3], r[4] if len(r) > 4 else None) for r in REFUSED],
                          ids=[r[0] for r in REFUSED])
 def test_refuses_in_one_line_and_leaves_the_folder_as_it_was(publisher, args, code, says, user):
+    if user and os.geteuid() != 0:
+        pytest.skip("the file's owner is root, who runs the tool as another user; run as root to include it")
     before = snapshot(publisher)
     out = report(*args, cwd=publisher, user=user)
     assert (out.returncode, out.stdout) == (code, ""), out.stderr
