@@ -5,6 +5,7 @@
 
 #include "app/ZelmoRezuvIradDlg.h"
 #include "res/Resource.h"
+#include "update/NotifierPolicyKey.h"
 
 BEGIN_MESSAGE_MAP(CZelmoRezuvIradWin7App, CWinApp)
     ON_COMMAND(ID_HELP, OnHelp)
@@ -41,6 +42,11 @@ BOOL CZelmoRezuvIradWin7App::InitInstance()
     // Created owned and never closed: the mutex lives until the process ends.
     CreateMutexA(nullptr, TRUE, kInstanceMutexName);
     if (GetLastError() == ERROR_ALREADY_EXISTS)
+        return FALSE;
+
+    // An administrator turned the notifier off: no request, no window and
+    // nothing written.
+    if (NotifierTurnedOffByPolicy())
         return FALSE;
 
     SetRegistryKey(kProfileRegistryKey);

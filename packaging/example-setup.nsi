@@ -4,7 +4,9 @@
 ;
 ;   makensis -DPACKAGE_VERSION=1210 -DOUTFILE=ZelmoRezuvIrad-example-setup.exe example-setup.nsi
 ;
-; /S installs silently; the uninstaller takes /S too.
+; /S installs silently; the uninstaller takes /S too. /NONOTIFIER installs
+; the notifier without starting it at logon, and later upgrades keep it so;
+; /NOTIFIER starts it at logon again.
 
 !ifndef PACKAGE_VERSION
   !error "PACKAGE_VERSION: the package's version number, as the update manifest gives it"
@@ -19,6 +21,7 @@ SetCompressor /SOLID lzma
 SetDateSave off
 
 !include "zelmo-notifier.nsh"
+!include "FileFunc.nsh"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\ZelmoRezuvIrad"
 
@@ -33,8 +36,27 @@ Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
 
+; "no" or "yes" from the command line; "" keeps what an earlier install chose.
+Var NotifierAtLogon
+
+Function .onInit
+  StrCpy $NotifierAtLogon ""
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/NOTIFIER" $1
+  ${IfNot} ${Errors}
+    StrCpy $NotifierAtLogon "yes"
+  ${EndIf}
+  ; Both given: the one that starts nothing wins.
+  ClearErrors
+  ${GetOptions} $0 "/NONOTIFIER" $1
+  ${IfNot} ${Errors}
+    StrCpy $NotifierAtLogon "no"
+  ${EndIf}
+FunctionEnd
+
 Section "Zelmo RezuvIrad"
-  !insertmacro ZelmoNotifierInstall ${PACKAGE_VERSION}
+  !insertmacro ZelmoNotifierInstall ${PACKAGE_VERSION} $NotifierAtLogon
 
   SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\uninstall.exe"

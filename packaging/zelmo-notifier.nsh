@@ -3,7 +3,7 @@
 ;
 ;   !include "zelmo-notifier.nsh"
 ;   Section
-;     !insertmacro ZelmoNotifierInstall 1210    ; the version number this package is
+;     !insertmacro ZelmoNotifierInstall 1210 ""   ; the version number this package is
 ;   SectionEnd
 ;   Section Uninstall
 ;     !insertmacro ZelmoNotifierUninstall
@@ -16,6 +16,13 @@
 ; into "version", which older notifiers read, and "installed", which the
 ; notifier never writes: on Windows a user's own "version" lives in that
 ; user's VirtualStore and hides the machine's, but nothing hides "installed".
+;
+; The second argument says, at run time, whether the notifier starts at
+; logon (the Run value): "no" installs it without, "yes" with, and "" (or
+; anything else) keeps what an earlier install left: a first install starts
+; it at logon, an upgrade finds the Run value there or not, and leaves it so.
+; Map it to a switch of the package's installer, as example-setup.nsi maps
+; /NONOTIFIER and /NOTIFIER.
 
 !ifndef ZELMO_NOTIFIER_NSH
 !define ZELMO_NOTIFIER_NSH
@@ -39,10 +46,28 @@
 !define ZELMO_NOTIFIER_VIRTUAL_STORE_64 "Software\Classes\VirtualStore\MACHINE\SOFTWARE\WOW6432Node"
 !define ZELMO_NOTIFIER_VIRTUAL_STORE_32 "Software\Classes\VirtualStore\MACHINE\SOFTWARE"
 
-!macro ZelmoNotifierInstall VERSION_NUMBER
+!macro ZelmoNotifierInstall VERSION_NUMBER AT_LOGON
+  Push $R0
+  Push $R1
+  ; Taken before anything changes: AT_LOGON may name $R0 or $R1.
+  StrCpy $R1 "${AT_LOGON}"
   ; The notifier keeps its settings in the 32-bit view; so does Windows'
   ; Run key for a 32-bit program.
   SetRegView 32
+  ${If} $R1 != "yes"
+  ${AndIf} $R1 != "no"
+    ; Only an earlier install records "installed", and its Run value is
+    ; gone only where an administrator took it away or chose "no".
+    StrCpy $R1 "yes"
+    ClearErrors
+    ReadRegStr $R0 HKLM "${ZELMO_NOTIFIER_SETTINGS_PARENT}\update" "installed"
+    ${IfNot} ${Errors}
+      ReadRegStr $R0 HKLM "${ZELMO_NOTIFIER_RUN_KEY}" "${ZELMO_NOTIFIER_RUN_VALUE}"
+      ${If} ${Errors}
+        StrCpy $R1 "no"
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
   CreateDirectory "${ZELMO_NOTIFIER_DIR}"
   ; Extracted beside the old one first: a notifier still running at logon
   ; holds its file, and then the new one takes its place at the next restart.
@@ -50,11 +75,17 @@
   File "/oname=${ZELMO_NOTIFIER_FILE}.new" "${ZELMO_NOTIFIER_EXE}"
   Delete "${ZELMO_NOTIFIER_DIR}\${ZELMO_NOTIFIER_FILE}"
   Rename /REBOOTOK "${ZELMO_NOTIFIER_DIR}\${ZELMO_NOTIFIER_FILE}.new" "${ZELMO_NOTIFIER_DIR}\${ZELMO_NOTIFIER_FILE}"
-  WriteRegStr HKLM "${ZELMO_NOTIFIER_RUN_KEY}" "${ZELMO_NOTIFIER_RUN_VALUE}" '"${ZELMO_NOTIFIER_DIR}\${ZELMO_NOTIFIER_FILE}"'
+  ${If} $R1 == "no"
+    DeleteRegValue HKLM "${ZELMO_NOTIFIER_RUN_KEY}" "${ZELMO_NOTIFIER_RUN_VALUE}"
+  ${Else}
+    WriteRegStr HKLM "${ZELMO_NOTIFIER_RUN_KEY}" "${ZELMO_NOTIFIER_RUN_VALUE}" '"${ZELMO_NOTIFIER_DIR}\${ZELMO_NOTIFIER_FILE}"'
+  ${EndIf}
   ; "today" and "later" stay: the day's counter and a deferral outlive an upgrade.
   WriteRegStr HKLM "${ZELMO_NOTIFIER_SETTINGS_PARENT}\update" "version" "${VERSION_NUMBER}"
   WriteRegStr HKLM "${ZELMO_NOTIFIER_SETTINGS_PARENT}\update" "installed" "${VERSION_NUMBER}"
   SetRegView lastused
+  Pop $R1
+  Pop $R0
 !macroend
 
 ; The settings key under SOFTWARE, and its parents once they are empty: the

@@ -15,17 +15,17 @@ import pytest
 from harness import paths
 from harness.authenticode import countersigned_at, verify
 from harness.key_faults import openssl, read_spki, write_faults, write_wrong_kinds
-from harness.release import (FILES, INCLUDE, INSTALLER, NOTICES, PASSWORD, PROGRAM, SUMS, commit_time,
-                             pe_header, run_release, sha256)
+from harness.release import (ADML, ADMX, FILES, INCLUDE, INSTALLER, NOTICES, PASSWORD, PROGRAM, SUMMED, SUMS,
+                             commit_time, pe_header, release_files, run_release, sha256)
 
 def stderr_lines(out):
     return out.stderr.decode(errors="replace").splitlines()
 
 
 def test_the_release_holds_its_files_and_their_sums(release):
-    assert sorted(os.listdir(release.folder)) == sorted(FILES)
+    assert release_files(release.folder) == sorted(FILES)
     lines = release.read(SUMS).decode().splitlines()
-    assert [line.split("  ", 1)[1] for line in lines] == [PROGRAM, NOTICES, INCLUDE, INSTALLER]
+    assert [line.split("  ", 1)[1] for line in lines] == SUMMED
     for line in lines:
         digest, name = line.split("  ", 1)
         assert digest == sha256(release.path(name)), name
@@ -33,10 +33,15 @@ def test_the_release_holds_its_files_and_their_sums(release):
     machine, _, magic, _ = pe_header(program)
     assert (machine, magic) == (0x14C, 0x10B), "not a 32-bit x86 program"
     assert b"update.zelmocodec.example\0" in program
-    # The include is the commit's.
-    committed = subprocess.run(["git", "-C", paths.REPO, "show", "HEAD:packaging/" + INCLUDE], capture_output=True,
-                               check=True).stdout
-    assert release.read(INCLUDE) == committed
+    # The include and the Group Policy templates are the commit's.
+    for name in (INCLUDE, ADMX, ADML):
+        committed = subprocess.run(["git", "-C", paths.REPO, "show", "HEAD:packaging/" + name], capture_output=True,
+                                   check=True).stdout
+        assert release.read(name) == committed, name
+    # What a PolicyDefinitions folder takes, each readable by all.
+    for name in (ADMX, ADML):
+        assert os.stat(release.path(name)).st_mode & 0o777 == 0o644, name
+    assert os.stat(release.path(os.path.dirname(ADML))).st_mode & 0o777 == 0o755
     assert [line for line in release.stdout.splitlines() if "unsigned" in line] == [
         "release: unsigned (give --sign FILE.pfx to sign the program and the installer)"]
 
@@ -157,20 +162,36 @@ def earlier_release(folder):
     """A folder that holds an earlier release: a failed run leaves it so."""
     os.makedirs(folder)
     for name in FILES:
+        os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
         with open(os.path.join(folder, name), "w") as f:
             f.write("earlier " + name)
-    return {name: open(os.path.join(folder, name)).read() for name in FILES}
+    return contents(folder)
 
 
-def test_a_folder_with_other_files_is_refused_untouched(tmp_path):
+def contents(folder):
+    return {name: open(os.path.join(folder, name)).read() for name in release_files(folder)}
+
+
+# What the folder holds besides an earlier release, if anything -> the
+# name the refusal gives.
+OTHER_FILES = [
+    ("notes.txt", False, "notes.txt"),
+    ("en-US/notes.txt", True, "en-US/notes.txt"),
+    ("en-US", False, "en-US"),
+]
+
+
+@pytest.mark.parametrize("other,beside_a_release,named", OTHER_FILES, ids=[o[0] for o in OTHER_FILES])
+def test_a_folder_with_other_files_is_refused_untouched(tmp_path, other, beside_a_release, named):
     folder = tmp_path / "dist"
-    folder.mkdir()
-    (folder / "notes.txt").write_text("mine")
+    before = earlier_release(str(folder)) if beside_a_release else {}
+    folder.mkdir(exist_ok=True)
+    (folder / other).write_text("mine")
     out = run_release("--out", str(folder))
     assert out.returncode != 0
     assert stderr_lines(out) == [
-        "release: %s holds notes.txt, which is no release file: give an empty or new folder" % folder]
-    assert os.listdir(folder) == ["notes.txt"] and (folder / "notes.txt").read_text() == "mine"
+        "release: %s holds %s, which is no release file: give an empty or new folder" % (folder, named)]
+    assert contents(str(folder)) == dict(before, **{other: "mine"})
 
 
 def path_without(tool, folder):
@@ -205,7 +226,7 @@ def test_a_failed_step_says_which_and_leaves_the_earlier_release(tmp_path):
     lines = stderr_lines(out)
     assert lines[0] == "release: configuring the 32-bit build failed:"
     assert "CMake Error: no compiler today" in out.stderr.decode()
-    assert {name: open(os.path.join(dist, name)).read() for name in os.listdir(dist)} == before
+    assert contents(dist) == before
     # Neither the build tree nor a half-made folder is left.
     assert os.listdir(work) == [] and sorted(os.listdir(tmp_path)) == ["bin", "dist", "tmp"]
 

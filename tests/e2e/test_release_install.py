@@ -30,8 +30,8 @@ VIRTUAL_STORES = [r"HKCU\Software\Classes\VirtualStore\MACHINE\SOFTWARE\WOW6432N
                   r"HKCU\Software\Classes\VirtualStore\MACHINE\SOFTWARE"]
 
 
-def install(wine, installer):
-    out = wine.run(installer, "/S", timeout=120)
+def install(wine, installer, *switches):
+    out = wine.run(installer, "/S", *switches, timeout=120)
     assert out.returncode == 0, out
 
 
@@ -148,6 +148,42 @@ def test_an_upgrade_replaces_the_program_and_keeps_the_day_and_the_deferral(wine
     assert registry.get_text(KEY, "later") == b"20261224"
     assert registry.get_text(UNINSTALL_KEY, "DisplayVersion") == b"1300"
     assert registry.get_text("HKLM32\\" + RUN_KEY, RUN_VALUE) == b'"%s"' % INSTALLED.encode()
+
+
+def starts_at_logon(registry):
+    """Whether the Run value is there; never in the 64-bit view."""
+    assert registry.get_text("HKLM64\\" + RUN_KEY, RUN_VALUE) is None
+    value = registry.get_text("HKLM32\\" + RUN_KEY, RUN_VALUE)
+    assert value in (None, b'"%s"' % INSTALLED.encode()), value
+    return value is not None
+
+
+# The first install's switches, whether an administrator takes the Run
+# value away after it, the upgrade's switches -> whether the notifier
+# starts at logon after the install and after the upgrade.
+AT_LOGON = [
+    ("/NONOTIFIER, then an upgrade", ["/NONOTIFIER"], False, [], (False, False)),
+    ("/NONOTIFIER, then an upgrade with /NOTIFIER", ["/NONOTIFIER"], False, ["/NOTIFIER"], (False, True)),
+    ("an install, then an upgrade with /NONOTIFIER", [], False, ["/nonotifier"], (True, False)),
+    ("both switches", ["/NOTIFIER", "/NONOTIFIER"], False, [], (False, False)),
+    ("the Run value taken away, then an upgrade", [], True, [], (True, False)),
+]
+
+
+@pytest.mark.parametrize("first,taken_away,upgrade,at_logon", [a[1:] for a in AT_LOGON], ids=[a[0] for a in AT_LOGON])
+def test_an_install_that_does_not_start_at_logon_stays_so_through_upgrades(wine, registry, release, tmp_path, first,
+                                                                           taken_away, upgrade, at_logon):
+    install(wine, release.path(INSTALLER), *first)
+    # Installed whole, whether it starts at logon or not.
+    assert read(installed(wine, PROGRAM)) == release.read(PROGRAM)
+    assert registry.get_text(KEY, "installed") == str(VERSION).encode()
+    assert starts_at_logon(registry) == at_logon[0]
+    if taken_away:
+        assert registry.delete_value("HKLM32\\" + RUN_KEY, RUN_VALUE) == 0
+
+    install(wine, example_installer(release, str(tmp_path / "1300"), 1300), *upgrade)
+    assert registry.get_text(KEY, "installed") == b"1300"
+    assert starts_at_logon(registry) == at_logon[1]
 
 
 def snapshot(wine, tmp_path, name):

@@ -17,8 +17,14 @@ PROGRAM = "ZelmoRezuvIradNotifier.exe"
 NOTICES = "THIRD-PARTY-NOTICES.txt"
 INCLUDE = "zelmo-notifier.nsh"
 INSTALLER = "ZelmoRezuvIrad-example-setup.exe"
+# The Group Policy template and its English texts, laid out as in a
+# PolicyDefinitions folder.
+ADMX = "ZelmoRezuvIrad.admx"
+ADML = "en-US/ZelmoRezuvIrad.adml"
 SUMS = "SHA256SUMS"
-FILES = [PROGRAM, NOTICES, INCLUDE, INSTALLER, SUMS]
+# In the order SHA256SUMS lists them.
+SUMMED = [PROGRAM, NOTICES, INCLUDE, INSTALLER, ADMX, ADML]
+FILES = SUMMED + [SUMS]
 # The version number the shared release's example installer records.
 VERSION = 1210
 # The throwaway signing certificate's.
@@ -61,6 +67,17 @@ def shared_release(root, name, make):
                 f.write(out.stdout)
     with open(log, "rb") as f:
         return Release(folder, f.read().decode())
+
+
+def release_files(folder):
+    """Every file under a folder, by its path from there; a folder that
+    holds no file of its own is named with a slash at its end."""
+    found = []
+    for top, dirs, names in os.walk(folder):
+        found += [os.path.relpath(os.path.join(top, n), folder) for n in names]
+        if not dirs and not names and top != folder:
+            found.append(os.path.relpath(top, folder) + "/")
+    return sorted(found)
 
 
 def sha256(path):
