@@ -14,6 +14,8 @@ WM_NULL = 0x0000
 WM_QUERYENDSESSION = 0x0011
 WM_ENDSESSION = 0x0016
 WM_SETTINGCHANGE = 0x001A
+WM_COMMAND = 0x0111
+NO_BUTTON = 1001
 # No sender waits longer than this for any one window of the notifier.
 ANSWER_MS = 1000
 HELD = {"manifest": MANIFEST_PATH, "counter": COUNTER_PATH}
@@ -61,20 +63,25 @@ CALLS = [
 def test_messages_sent_while_a_request_waits_are_answered_and_the_check_goes_on(wine, server, registry, held):
     run, release = held_run(wine, server, held)
     try:
+        # NO's click, posted first: it waits in the queue while the sent
+        # messages after it are answered.
+        wine.run(paths.exe("sendmsg"), TITLE, "0", str(WM_COMMAND), str(NO_BUTTON), "0", "--post")
         answers = {name: send(wine, message, wparam, title) for name, message, wparam, title in CALLS}
-        # Still waiting, and nothing went out meanwhile.
+        # Still waiting, nothing went out meanwhile and the click was not taken.
         assert run.proc.poll() is None
         assert paths_requested(server) == [MANIFEST_PATH] + ([COUNTER_PATH] if held == COUNTER_PATH else [])
+        assert registry.get(KEY, "later") is None and registry.get(KEY, "version") is None
     finally:
         release.set()
     late = {name: answer for name, answer in answers.items() if answer is None or answer[1] >= ANSWER_MS}
     assert not late, "unanswered within %d ms: %s" % (ANSWER_MS, late)
     assert answers["WM_QUERYENDSESSION"][0] == 1
     # The check then runs as ever: the counter after the manifest, the day
-    # counted, the window shown.
-    assert run.outcome() == "shown"
+    # counted, the window shown, and only the shown window takes the click.
+    assert run.ended() == 0
     assert paths_requested(server) == [MANIFEST_PATH, COUNTER_PATH]
     assert registry.get_text(KEY, "today") == local_stamp(wine)
+    assert registry.get_text(KEY, "later") == local_stamp(wine, 7)
 
 
 @pytest.mark.parametrize("held", [*HELD.values(), None], ids=[*HELD.keys(), "window shown"])
