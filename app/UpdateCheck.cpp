@@ -43,7 +43,14 @@ BOOL CZelmoRezuvIradWin7Dlg::OnInitDialog()
 
     CheckForUpdate();
 
-    MoveWindow(m_rectWindow.left, m_rectWindow.top, m_rectWindow.Width(), m_rectWindow.Height(), TRUE);
+    // At the work area's corner: a taskbar at the left or the top stays on
+    // top and would cover the window's edge. With the taskbar at the bottom
+    // it is the screen's corner.
+    RECT work = {};
+    if (!::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0))
+        work = RECT{};
+    MoveWindow(work.left + m_rectWindow.left, work.top + m_rectWindow.top, m_rectWindow.Width(), m_rectWindow.Height(),
+               TRUE);
     // Where the user asked Windows to show keyboard cues always, the focus is
     // marked from the start; the publisher's preview shows the window as
     // everyone else first sees it.

@@ -14,6 +14,8 @@ BEGIN_MESSAGE_MAP(CZelmoRezuvIradWin7Dlg, CDialog)
     ON_WM_LBUTTONUP()
     ON_WM_CTLCOLOR()
     ON_MESSAGE(WM_PRINTCLIENT, OnPrintClient)
+    ON_WM_QUERYENDSESSION()
+    ON_WM_ENDSESSION()
 END_MESSAGE_MAP()
 
 CZelmoRezuvIradWin7Dlg::CZelmoRezuvIradWin7Dlg(CWnd* parent) : CDialog(IDD, parent)
@@ -30,4 +32,22 @@ void CZelmoRezuvIradWin7Dlg::DoDataExchange(CDataExchange* pDX)
     DDX_Control(pDX, IDC_BUTTON_YES, m_btnYes);
     DDX_Control(pDX, IDC_BUTTON_NO, m_btnNo);
     DDX_Control(pDX, IDC_CHECK_WEEK, m_chkWeek);
+}
+
+BOOL CZelmoRezuvIradWin7Dlg::OnQueryEndSession()
+{
+    // Nothing is kept for later: the session may end whenever it likes.
+    return TRUE;
+}
+
+void CZelmoRezuvIradWin7Dlg::OnEndSession(BOOL ending)
+{
+    // Once this returns Windows may end the process at any moment, and it
+    // arrives while a request waits as well as while the window is shown.
+    // Ending here sends nothing more and writes nothing more: each value
+    // written so far is already in the registry, and the key, the handles
+    // and the fetch still under way go with the process. A shown window
+    // answers nothing, as when it is closed.
+    if (ending)
+        ::ExitProcess(0);
 }

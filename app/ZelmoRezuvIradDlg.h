@@ -23,6 +23,10 @@ protected:
     BOOL PreTranslateMessage(MSG* msg) override;
     BOOL OnInitDialog() override;
 
+    // The end of the session, shown or still checking.
+    BOOL OnQueryEndSession();
+    void OnEndSession(BOOL ending);
+
     // The update check (UpdateCheck.cpp).
     void CheckForUpdate();
     void ApplySchedule();

@@ -132,6 +132,10 @@ bool AfxUnhookWindowCreate();
     ZELMO_CTLCOLOR_ENTRY(WM_CTLCOLORDLG, CTLCOLOR_DLG) \
     ZELMO_CTLCOLOR_ENTRY(WM_CTLCOLORSCROLLBAR, CTLCOLOR_SCROLLBAR) \
     ZELMO_CTLCOLOR_ENTRY(WM_CTLCOLORSTATIC, CTLCOLOR_STATIC)
+#define ON_WM_QUERYENDSESSION() \
+    { WM_QUERYENDSESSION, 0, 0, ZELMO_THUNK(return self->OnQueryEndSession();) },
+#define ON_WM_ENDSESSION() \
+    { WM_ENDSESSION, 0, 0, ZELMO_THUNK(self->OnEndSession(static_cast<BOOL>(wParam)); return 0;) },
 #define ON_MESSAGE(message, memberFxn) \
     { message, 0, 0, ZELMO_THUNK(return self->memberFxn(wParam, lParam);) },
 #define ON_BN_CLICKED(id, memberFxn) \

@@ -101,6 +101,25 @@ CString FetchText(const CString& host, const CString& path, const HttpLimits& li
     return ReadBodyText(body);
 }
 
+// Waits for the event up to waitMs. Meanwhile the thread answers what other
+// threads and programs send to its windows: a broadcast, the end of the
+// session, a DDE start all wait for that answer. Posted and input messages
+// stay in the queue, so nothing reaches the window before the check is done.
+bool WaitAnsweringSentMessages(HANDLE event, DWORD waitMs)
+{
+    const ULONGLONG deadline = GetTickCount64() + waitMs;
+    for (;;) {
+        const ULONGLONG now = GetTickCount64();
+        const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
+        const DWORD woken = MsgWaitForMultipleObjectsEx(1, &event, left, QS_SENDMESSAGE, 0);
+        if (woken != WAIT_OBJECT_0 + 1)
+            return woken == WAIT_OBJECT_0;
+        // Delivers every sent message waiting and removes nothing.
+        MSG message;
+        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
 // One fetch handed to the worker. The caller may stop waiting while the
 // worker is still inside WinINet, so whichever of the two lets go last frees it.
 struct Transfer {
@@ -154,7 +173,7 @@ public:
     {
         m_transfer = transfer;
         SetEvent(m_handed.get());
-        return WaitForSingleObject(m_done.get(), waitMs) == WAIT_OBJECT_0;
+        return WaitAnsweringSentMessages(m_done.get(), waitMs);
     }
 
 private:

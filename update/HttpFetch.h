@@ -21,5 +21,7 @@ constexpr HttpLimits kHttpLimits = {30000, 30000, 30000, 60000};
 // is larger than any manifest (over 4 MiB) or the transfer outlasted its
 // limit. Whatever the server does, it returns within the transfer limit plus
 // one receive time-out. The status code is not looked at: callers judge the
-// body by its content. One thread at a time may call it.
+// body by its content. While it waits, the calling thread answers the
+// messages sent to its windows, and takes no posted or input message. One
+// thread at a time may call it.
 CString HttpGetText(CString host, CString path, const HttpLimits& limits = kHttpLimits);

@@ -18,6 +18,7 @@ from harness.release import (PASSWORD, VERSION, TimeStampAuthority, recording_to
                              shared_release, shared_signer)
 from harness.screen import Screen  # noqa: E402
 from harness.wine import keep_warm, new_prefix, shutdown  # noqa: E402
+from harness.work_area import prefix_with_work_area  # noqa: E402
 
 
 def pytest_configure(config):
@@ -27,6 +28,8 @@ def pytest_configure(config):
     config.addinivalue_line("markers", "shared_prefix(*keys): the module's tests share one prefix; between "
                             "tests the registry keys given are deleted and what helpers changed is put back")
     config.addinivalue_line("markers", "own_prefix: the test changes what a reset cannot put back")
+    config.addinivalue_line("markers", "work_area(x, y, width, height): the test's prefix runs on a screen "
+                            "of its own whose work area is that")
     config.addinivalue_line("markers", "both_builds: scripts/test runs it on the x64 build too, as what it "
                             "covers takes other paths there; every test runs on the 32-bit program")
     # Wine stays warm for the whole run; the run that asked for it first (not
@@ -83,7 +86,8 @@ def module_prefix(display):
 
 def _shares_prefix(node):
     return (node.get_closest_marker("shared_prefix") and not node.get_closest_marker("own_prefix")
-            and not node.get_closest_marker("tz") and not node.get_closest_marker("locale"))
+            and not node.get_closest_marker("tz") and not node.get_closest_marker("locale")
+            and not node.get_closest_marker("work_area"))
 
 
 @pytest.fixture
@@ -94,7 +98,9 @@ def wine(request, display):
     else:
         tz = request.node.get_closest_marker("tz")
         locale = request.node.get_closest_marker("locale")
-        prefix = new_prefix(display, tz=tz.args[0] if tz else None, locale=locale.args[0] if locale else "C.UTF-8")
+        area = request.node.get_closest_marker("work_area")
+        settings = dict(tz=tz.args[0] if tz else None, locale=locale.args[0] if locale else "C.UTF-8")
+        prefix = prefix_with_work_area(area.args, **settings) if area else new_prefix(display, **settings)
     yield prefix
     try:
         # A notifier that ended by itself ended well: a crash fails its test.

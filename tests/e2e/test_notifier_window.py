@@ -5,7 +5,8 @@ import pytest
 from harness import paths
 from harness.process import until
 from harness.window_info import centre, child, inspect, screen_rect
-from notifier import AWAY, FACES, KEY, SETTINGS_ROOT, TITLE, ButtonFace, focus_is, local_stamp, show
+from notifier import (AWAY, FACES, KEY, MANIFEST_PATH, SETTINGS_ROOT, TITLE, ButtonFace, Run, focus_is, local_stamp,
+                      manifest, show, sites)
 
 WHITE = (255, 255, 255)
 WM_CLOSE = 0x10
@@ -47,6 +48,20 @@ def test_layout_follows_the_number_of_sites(wine, server, screen, n_sites):
         assert r["checked"] == (1 if i == 0 else 0)
     # The keyboard starts on YES, the first tab stop.
     assert window["focus"] == 1000
+
+
+# The work area's corner, where a taskbar at the left or the top does not
+# cover the window; equal to the screen, the screen's corner.
+@pytest.mark.parametrize("corner", [
+    pytest.param((70, 40), marks=pytest.mark.work_area(70, 40, 1210, 984), id="taskbar at the left and the top"),
+    pytest.param((0, 0), marks=pytest.mark.work_area(0, 0, 1280, 1024), id="work area equal to the screen"),
+])
+def test_window_sits_at_the_work_areas_top_left_corner(wine, server, corner):
+    server.answer(MANIFEST_PATH, manifest(sites=sites(2)))
+    run = Run(wine)
+    assert run.outcome() == "shown"
+    left, top = corner
+    assert run.window["rect"] == [left, top, left + 430, top + 254]
 
 
 def test_face_is_composed_from_the_panels_and_the_two_lines(wine, server, screen):

@@ -28,6 +28,7 @@ class Answer:
     chunk_size: int = 65536     # bytes in each streamed piece
     hold_after: int = None      # after this many body bytes, say nothing until the server closes
     head_byte_every: float = None  # after the status line, one header byte this often, without end
+    held_until: threading.Event = None  # say nothing until the test sets it, then answer
 
 
 @dataclass
@@ -151,6 +152,10 @@ class UpdateServer:
             return False
         if answer.delay:
             time.sleep(answer.delay)
+        if answer.held_until is not None:
+            while not answer.held_until.wait(0.1):
+                if self._stop.is_set():
+                    return False
         if answer.framing == "chunked":
             return self._send_chunked(conn, answer)
         if answer.head_byte_every is not None:

@@ -13,9 +13,10 @@ TEMPLATE_PREFIX = os.path.join(BUILD, "wine", "prefix")
 XVFB = os.environ.get("PYTEST_XDIST_WORKER", "")
 
 
-def wine_run(*args):
-    """The wine-run command line for this test process."""
-    return [WINE_RUN, *(["--xvfb", XVFB] if XVFB else []), *args]
+def wine_run(*args, xvfb=XVFB):
+    """The wine-run command line for this test process, on the Xvfb of that
+    name (by default the worker's own)."""
+    return [WINE_RUN, *(["--xvfb", xvfb] if xvfb else []), *args]
 
 
 # The build under test: "x86", the 32-bit program users run (build-x86/), or

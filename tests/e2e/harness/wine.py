@@ -36,7 +36,7 @@ class HelperServer:
     def __init__(self, prefix, program):
         self.program = program
         self.prefix = prefix
-        self.proc = subprocess.Popen(paths.wine_run("--prefix", prefix.path, program, "--serve"), env=prefix.env(),
+        self.proc = subprocess.Popen(prefix.wine_run("--prefix", prefix.path, program, "--serve"), env=prefix.env(),
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                      start_new_session=True)
         self.lines = queue.Queue()
@@ -95,12 +95,14 @@ class HelperServer:
 
 
 class WinePrefix:
-    def __init__(self, root, display, tz=None, locale="C.UTF-8"):
+    def __init__(self, root, display, tz=None, locale="C.UTF-8", xvfb=paths.XVFB):
         """tz: the TZ its programs run under; by default one where it is
-        about noon now, so that no test meets midnight."""
+        about noon now, so that no test meets midnight. xvfb: the name of
+        the runner's Xvfb that display belongs to."""
         self.root = root
         self.path = os.path.join(root, "prefix")
         self.display = display
+        self.xvfb = xvfb
         self.tz = tz or clock.zone_near_noon()
         self.locale = locale
         self.proxy = None
@@ -172,8 +174,11 @@ class WinePrefix:
         self._procs.append(proc)
         return proc
 
+    def wine_run(self, *args):
+        return paths.wine_run(*args, xvfb=self.xvfb)
+
     def _command(self, program, args, clock):
-        return paths.wine_run("--prefix", self.path, *(["--clock"] if clock else []), program, *args)
+        return self.wine_run("--prefix", self.path, *(["--clock"] if clock else []), program, *args)
 
     def _serve(self, program, args, timeout):
         """A call to the serving helper. One that ended before it read the
@@ -311,7 +316,7 @@ def shutdown():
     subprocess.run([paths.WINE_RUN, "--shutdown"], stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
 
 
-def new_prefix(display, tz=None, locale="C.UTF-8"):
+def new_prefix(display, tz=None, locale="C.UTF-8", xvfb=paths.XVFB):
     base = os.path.join(paths.BUILD, "wine")
     os.makedirs(base, exist_ok=True)
-    return WinePrefix(tempfile.mkdtemp(prefix="test.", dir=base), display, tz, locale)
+    return WinePrefix(tempfile.mkdtemp(prefix="test.", dir=base), display, tz, locale, xvfb)

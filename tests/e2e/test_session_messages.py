@@ -1,0 +1,112 @@
+"""What other programs and Windows send to the notifier while it checks:
+with the server holding the manifest's answer, then the counter's, the hidden
+window answers at once, and the end of the session ends the run with nothing
+more sent or written."""
+import threading
+
+import pytest
+
+from harness import paths
+from harness.process import until
+from notifier import COUNTER_PATH, KEY, MANIFEST_PATH, SETTINGS_ROOT, TITLE, Run, local_stamp, manifest
+
+WM_NULL = 0x0000
+WM_QUERYENDSESSION = 0x0011
+WM_ENDSESSION = 0x0016
+WM_SETTINGCHANGE = 0x001A
+WM_COMMAND = 0x0111
+NO_BUTTON = 1001
+# No sender waits longer than this for any one window of the notifier.
+ANSWER_MS = 1000
+HELD = {"manifest": MANIFEST_PATH, "counter": COUNTER_PATH}
+# One prefix for the module; each test starts without the notifier's settings.
+pytestmark = [pytest.mark.shared_prefix(SETTINGS_ROOT),
+              # On the x64 build too: there the 64-bit helper's messages reach a program of its own width.
+              pytest.mark.both_builds]
+
+
+def send(wine, message, wparam=0, title=TITLE):
+    """(result, milliseconds taken) of a send that waits up to ANSWER_MS
+    for each window, as a blocking sender does; None when unanswered."""
+    out = wine.run(paths.exe("sendmsg"), title, "0", str(message), str(wparam), "0", "--within", str(ANSWER_MS))
+    if out.returncode != 0:
+        return None
+    result, took = out.stdout.split()
+    return int(result), int(took)
+
+
+def paths_requested(server):
+    return [r.path.lstrip("/") for r in server.requests]
+
+
+def held_run(wine, server, held):
+    """A run whose request of that path waits for the test's release; the
+    other one answers at once."""
+    release = threading.Event()
+    server.answer(MANIFEST_PATH, manifest(), held_until=release if held == MANIFEST_PATH else None)
+    server.answer(COUNTER_PATH, b"", held_until=release if held == COUNTER_PATH else None)
+    run = Run(wine)
+    assert until(lambda: server.requests_for(held), 60), "the request of %s never came" % held
+    return run, release
+
+
+# What is sent while a request waits, and to which window.
+CALLS = [
+    ("WM_NULL", WM_NULL, 0, TITLE),
+    ("WM_SETTINGCHANGE to every window", WM_SETTINGCHANGE, 0, "*"),
+    ("WM_QUERYENDSESSION", WM_QUERYENDSESSION, 0, TITLE),
+    ("WM_ENDSESSION, the end called off", WM_ENDSESSION, 0, TITLE),
+]
+
+
+@pytest.mark.parametrize("held", HELD.values(), ids=HELD.keys())
+def test_messages_sent_while_a_request_waits_are_answered_and_the_check_goes_on(wine, server, registry, held):
+    run, release = held_run(wine, server, held)
+    try:
+        # NO's click, posted first: it waits in the queue while the sent
+        # messages after it are answered.
+        wine.run(paths.exe("sendmsg"), TITLE, "0", str(WM_COMMAND), str(NO_BUTTON), "0", "--post")
+        answers = {name: send(wine, message, wparam, title) for name, message, wparam, title in CALLS}
+        # Still waiting, nothing went out meanwhile and the click was not taken.
+        assert run.proc.poll() is None
+        assert paths_requested(server) == [MANIFEST_PATH] + ([COUNTER_PATH] if held == COUNTER_PATH else [])
+        assert registry.get(KEY, "later") is None and registry.get(KEY, "version") is None
+    finally:
+        release.set()
+    late = {name: answer for name, answer in answers.items() if answer is None or answer[1] >= ANSWER_MS}
+    assert not late, "unanswered within %d ms: %s" % (ANSWER_MS, late)
+    assert answers["WM_QUERYENDSESSION"][0] == 1
+    # The check then runs as ever: the counter after the manifest, the day
+    # counted, the window shown, and only the shown window takes the click.
+    assert run.ended() == 0
+    assert paths_requested(server) == [MANIFEST_PATH, COUNTER_PATH]
+    assert registry.get_text(KEY, "today") == local_stamp(wine)
+    assert registry.get_text(KEY, "later") == local_stamp(wine, 7)
+
+
+@pytest.mark.parametrize("held", [*HELD.values(), None], ids=[*HELD.keys(), "window shown"])
+def test_the_end_of_the_session_ends_the_run_at_once_with_nothing_more_sent_or_written(wine, server, registry,
+                                                                                      held):
+    if held:
+        run, release = held_run(wine, server, held)
+    else:
+        release = threading.Event()
+        server.answer(MANIFEST_PATH, manifest())
+        run = Run(wine)
+        assert run.outcome() == "shown"
+    try:
+        assert (send(wine, WM_QUERYENDSESSION) or (None,))[0] == 1
+        # Its answer does not matter: the program may end before it gives one.
+        send(wine, WM_ENDSESSION, 1)
+        assert run.ended(timeout=15) == 0
+    finally:
+        release.set()
+    if held == MANIFEST_PATH:
+        # No counter request, and not even the key was made.
+        assert paths_requested(server) == [MANIFEST_PATH]
+        assert not registry.exists(KEY)
+    else:
+        # The day was counted before; no answer was written after.
+        assert paths_requested(server) == [MANIFEST_PATH, COUNTER_PATH]
+        assert registry.get_text(KEY, "today") == local_stamp(wine)
+        assert registry.get(KEY, "later") is None and registry.get(KEY, "version") is None
