@@ -180,6 +180,26 @@ def test_the_counter_kept_by_a_cache_is_a_count_lost(scripted):
         "as tools/publish/nginx-zelmo.conf does"]
 
 
+# Manifest answers the notifier takes otherwise than the publisher means:
+# (the answer, the first problem said of it).
+SPOILT = [
+    (dict(body=manifest(), cut_after=40), "the manifest's answer was cut short after 40 bytes"),
+    (dict(body=manifest(), status=500), "the manifest's answer is 500 Error, not 200"),
+    (dict(body=manifest(), headers={"Content-Encoding": "gzip"}),
+     "the manifest comes with Content-Encoding: gzip, which the notifier never asked for"),
+    (dict(body=manifest(), stream_size=(4 << 20) + 1), "the manifest's answer is over 4 MiB"),
+]
+
+
+@pytest.mark.parametrize("answer, problem", SPOILT, ids=["cut short", "500", "gzip", "over 4 MiB"])
+def test_an_answer_the_notifier_reads_otherwise_is_a_problem(scripted, answer, problem):
+    scripted.answer(MANIFEST_PATH, **answer)
+    scripted.answer(COUNTER_PATH, b"ok\n")
+    code, lines, said = server_check("--proxy", scripted.proxy, HOST)
+    assert (code, said) == (1, [])
+    assert problems(lines)[0].startswith("problem: " + problem), lines
+
+
 def test_it_asks_exactly_as_the_notifier_asks(wine, scripted):
     for path in (MANIFEST_PATH, COUNTER_PATH):
         scripted.answer(path, manifest())
