@@ -7,7 +7,8 @@ as `openssl pkey -pubout` writes them.
 
 A key's fingerprint is the SHA-256 of its DER SubjectPublicKeyInfo, the 64
 hex digits that `openssl pkey -pubin -in KEY.pem -outform DER | sha256sum`
-prints. At most two keys: the one in use and, while keys rotate, the next.
+prints. At most two keys: the one in use and, while keys rotate, the next,
+two different keys.
 A file that is not such a key is one line on stderr, `manifest key: ...`,
 and exit 1; the header is then left as it was.
 """
@@ -151,7 +152,13 @@ def fingerprint(spki):
 def load_all(paths):
     if len(paths) > MAX_KEYS:
         raise BadKey("at most two keys (the one in use and, while keys rotate, the next), not %d" % len(paths))
-    return [(path,) + load(path) for path in paths]
+    keys = [(path,) + load(path) for path in paths]
+    # The same key twice, under two names or one, is a slip while keys
+    # rotate: the build would carry one key where the publisher meant two.
+    if len(keys) == 2 and keys[0][1] == keys[1][1]:
+        raise BadKey("%s and %s are the same key (%s): give the key in use and the next, two different keys"
+                     % (keys[0][0], keys[1][0], fingerprint(keys[0][1])))
+    return keys
 
 
 def header(keys):

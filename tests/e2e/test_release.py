@@ -42,8 +42,18 @@ def test_the_release_holds_its_files_and_their_sums(release):
     for name in (ADMX, ADML):
         assert os.stat(release.path(name)).st_mode & 0o777 == 0o644, name
     assert os.stat(release.path(os.path.dirname(ADML))).st_mode & 0o777 == 0o755
-    assert [line for line in release.stdout.splitlines() if "unsigned" in line] == [
-        "release: unsigned (give --sign FILE.pfx to sign the program and the installer)"]
+    # What will go wrong for users, each in a line of its own, after the report.
+    assert release.stderr.splitlines() == [PLACEHOLDER_WARNING, UNSIGNED_WARNING]
+    assert "unsigned" not in release.stdout
+
+
+PLACEHOLDER_WARNING = (
+    "release: warning: built for the placeholder host update.zelmocodec.example, which no one serves: the "
+    "notifier will never find an update; give --host with the update server's name")
+UNSIGNED_WARNING = (
+    "release: warning: unsigned: Windows 11's Smart App Control, in enforcement mode, blocks an unknown unsigned "
+    "program (the notifier then never starts at logon) and SmartScreen warns about an unsigned installer; a "
+    "release for users needs --sign FILE.pfx with a code-signing certificate from a public authority")
 
 
 def test_another_clone_at_another_path_releases_the_same_bytes(release, tmp_path):
@@ -126,6 +136,14 @@ BAD_CALLS = [
     # A good key, but CMake would take its path for two.
     (["--manifest-key", "{keys}/a;b.pub.pem"], "manifest key: {keys}/a;b.pub.pem: a path with ';'"),
     (["--manifest-key"], "--manifest-key needs a value"),
+    # The same key twice, by one name or by two: one key where two were meant.
+    (["--manifest-key", "{keys}/a.pub.pem", "--manifest-key", "{keys}/a.pub.pem"],
+     "manifest key: {keys}/a.pub.pem and {keys}/a.pub.pem are the same key ({a}): give the key in use and the "
+     "next, two different keys"),
+    (["--manifest-key", "{keys}/a.pub.pem", "--manifest-key", "{keys}/a-copy.pub.pem"],
+     "manifest key: {keys}/a.pub.pem and {keys}/a-copy.pub.pem are the same key ({a})"),
+    (["--host", "https://updates.example.org/"],
+     "--host takes a host name (letters, digits, dots and hyphens), not 'https://updates.example.org/'"),
 ]
 
 
@@ -140,6 +158,7 @@ def manifest_keys(tmp_path_factory):
         openssl("genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", p(name + ".pem"))
         openssl("pkey", "-in", p(name + ".pem"), "-pubout", "-out", p(name + ".pub.pem"))
     shutil.copy(p("a.pub.pem"), p("a;b.pub.pem"))
+    shutil.copy(p("a.pub.pem"), p("a-copy.pub.pem"))
     write_wrong_kinds(folder)
     write_faults(p("a.pub.pem"), p("b.pub.pem"), folder)
     return folder
@@ -147,8 +166,9 @@ def manifest_keys(tmp_path_factory):
 
 @pytest.mark.parametrize("args, says", BAD_CALLS, ids=[" ".join(a) for a, _ in BAD_CALLS])
 def test_a_bad_call_is_one_line_and_leaves_no_folder(tmp_path, manifest_keys, args, says):
+    a = fingerprint(os.path.join(manifest_keys, "a.pub.pem"))
     args = [arg.format(keys=manifest_keys) for arg in args]
-    says = says.format(keys=manifest_keys)
+    says = says.format(keys=manifest_keys, a=a)
     env = dict(os.environ, TMPDIR=str(tmp_path))
     env.pop("ZELMO_SIGN_PASSWORD_FILE", None)
     out = run_release("--out", str(tmp_path / "dist"), *args, env=env)
@@ -277,7 +297,7 @@ def test_a_release_with_keys_builds_them_in_and_names_each_by_its_fingerprint(tm
         "release: manifest key %s (%s)" % (fingerprint(f), f) for f in files]
     # After the release's own lines, before its files.
     first = lines.index("release: manifest key %s (%s)" % (fingerprint(files[0]), files[0]))
-    assert lines[first - 1].startswith("release: unsigned") and lines[first + 2].endswith("  " + PROGRAM)
+    assert lines[first - 1].startswith("release: commit ") and lines[first + 2].endswith("  " + PROGRAM)
     program = (dist / PROGRAM).read_bytes()
     for f in files:
         assert read_spki(f)[-64:] in program, f
@@ -299,7 +319,13 @@ def test_a_signed_release_verifies_against_its_ca_until_a_byte_changes(signed, s
     for line in signed.read(SUMS).decode().splitlines():
         digest, name = line.split("  ", 1)
         assert digest == sha256(signed.path(name))
-    assert "unsigned" not in signed.stdout
+    assert "unsigned" not in signed.stdout + signed.stderr
+    # The certificate it signed with, by its subject and SHA-256 fingerprint.
+    named = subprocess.run(["openssl", "x509", "-in", os.path.join(signer.folder, "signer.pem"), "-noout",
+                            "-fingerprint", "-sha256"], capture_output=True, text=True, check=True).stdout
+    assert ("release: signed with the certificate CN=Zelmo Test Publisher, SHA-256 fingerprint %s"
+            % named.strip().split("=", 1)[1]) in signed.stdout.splitlines()
+    assert signed.stderr.splitlines() == [PLACEHOLDER_WARNING]
 
 
 def test_a_signature_without_a_time_stamp_is_told_apart(release, signer, tmp_path):
@@ -347,3 +373,79 @@ def test_a_wrong_password_is_one_line_and_signs_nothing(signer, tmp_path):
         "release: cannot open %s with the password in ZELMO_SIGN_PASSWORD_FILE" % signer.pfx]
     assert "not the pass phrase" not in out.stdout.decode() + out.stderr.decode()
     assert not dist.exists() and sorted(os.listdir(tmp_path)) == ["wrong"]
+
+
+# A file that is no PKCS#12, given to --sign: (what it is, what it holds, what the release says it is).
+NOT_PKCS12 = [
+    ("a PEM certificate", "signer.pem", "is PEM (CERTIFICATE): `openssl pkcs12 -export -in CERT.pem -inkey KEY.pem "
+                                        "-out FILE.pfx` makes one"),
+    ("a PEM private key", "signer.key", "is PEM (PRIVATE KEY): `openssl pkcs12 -export"),
+    ("the CA's serial file", "ca.srl", "is no PKCS#12 file"),
+]
+
+
+@pytest.mark.parametrize("holds, says", [(h, s) for _, h, s in NOT_PKCS12], ids=[i for i, _, _ in NOT_PKCS12])
+def test_a_sign_file_that_is_no_pkcs12_is_named_so(signer, tmp_path, holds, says):
+    given = os.path.join(signer.folder, holds)
+    out = run_release("--out", str(tmp_path / "dist"), "--sign", given,
+                      env=dict(os.environ, ZELMO_SIGN_PASSWORD_FILE=signer.password_file, TMPDIR=str(tmp_path)))
+    assert out.returncode != 0
+    [line] = stderr_lines(out)
+    assert line.startswith("release: --sign takes a PKCS#12 file (.pfx or .p12) that holds the certificate and its "
+                           "private key; %s %s" % (given, says)), line
+    assert os.listdir(tmp_path) == []
+
+
+# One rule for the update server's host, CMake's ZELMO_UPDATE_HOST and the
+# release's --host: (host, why both refuse it, or None where both take it).
+TAKES = "takes a host name (letters, digits, dots and hyphens), not '%s'"
+HOSTS = [
+    ("updates.example.org", None),
+    ("Update-1.Example.ORG", None),
+    ("127.0.0.1", None),
+    ("https://updates.example.org/", TAKES % "https://updates.example.org/"
+     + ": give the name alone, without the scheme or a path"),
+    ("updates.example.org/", TAKES % "updates.example.org/" + ": give the name alone, without a path"),
+    ("updates.example.org:8080", TAKES % "updates.example.org:8080"
+     + ": give the name alone; the notifier always asks port 80"),
+    ("two words.example", TAKES % "two words.example"),
+    ("-updates.example.org", TAKES % "-updates.example.org"),
+    ("a" * 254, TAKES % ("a" * 254) + ": at most 253 characters"),
+]
+
+
+def recording_cmake(folder):
+    """A cmake first on PATH that writes its arguments to folder/cmake.log and fails."""
+    bin_dir = folder / "bin"
+    bin_dir.mkdir()
+    (bin_dir / "cmake").write_text('#!/bin/sh\nprintf "%%s\\n" "$@" > "%s"\nexit 1\n' % (folder / "cmake.log"))
+    (bin_dir / "cmake").chmod(0o755)
+    return "%s:%s" % (bin_dir, os.environ["PATH"])
+
+
+@pytest.mark.parametrize("setting", ["ZELMO_UPDATE_HOST", "--host"])
+@pytest.mark.parametrize("host, why", HOSTS, ids=[h[:40] for h, _ in HOSTS])
+def test_cmake_and_the_release_take_and_refuse_the_same_hosts_in_the_same_words(tmp_path, setting, host, why):
+    if setting == "ZELMO_UPDATE_HOST":
+        build = tmp_path / "build"
+        out = subprocess.run(["cmake", "--preset", "windows-x86", "-B", str(build), "-DZELMO_UPDATE_HOST=" + host],
+                             cwd=paths.REPO, capture_output=True, text=True, timeout=300)
+        if why is None:
+            assert out.returncode == 0, out.stderr
+            assert "ZELMO_UPDATE_HOST:STRING=%s\n" % host in (build / "CMakeCache.txt").read_text()
+        else:
+            assert out.returncode != 0
+            # The rule's own line, then CMake's word that it stopped there.
+            assert out.stderr.splitlines()[0] == "ZELMO_UPDATE_HOST " + why, out.stderr
+            assert "ZELMO_UPDATE_HOST refused (the line above)" in out.stderr
+            assert not (build / "build.ninja").exists()
+        return
+    env = dict(os.environ, PATH=recording_cmake(tmp_path), TMPDIR=str(tmp_path))
+    out = run_release("--out", str(tmp_path / "dist"), "--host", host, env=env)
+    assert out.returncode != 0
+    if why is None:
+        assert stderr_lines(out)[0] == "release: configuring the 32-bit build failed:", out.stderr
+        assert "-DZELMO_UPDATE_HOST=" + host in (tmp_path / "cmake.log").read_text().splitlines()
+    else:
+        assert stderr_lines(out) == ["release: --host %s (scripts/release --help)" % why]
+        assert not (tmp_path / "cmake.log").exists()

@@ -50,7 +50,7 @@ def make_handler(manifest):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--port", type=int, default=0)
-    parser.add_argument("--manifest", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "upgrade.xml"))
+    parser.add_argument("--manifest", default=os.path.join(os.path.dirname(os.path.realpath(__file__)), "upgrade.xml"))
     args = parser.parse_args()
     try:
         server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), make_handler(args.manifest))

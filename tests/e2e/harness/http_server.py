@@ -164,8 +164,11 @@ class UpdateServer:
         head = ["HTTP/1.1 %d %s" % (answer.status, "OK" if answer.status < 400 else "Error")]
         if answer.framing == "length":
             head.append("Content-Length: %d" % size)
-        head += ["Cache-Control: no-store", "Connection: close"]
-        head += ["%s: %s" % (k, v) for k, v in answer.headers.items()]
+        # The answer's own headers; one set to None is left out.
+        if not any(k.lower() == "cache-control" for k in answer.headers):
+            head.append("Cache-Control: no-store")
+        head.append("Connection: close")
+        head += ["%s: %s" % (k, v) for k, v in answer.headers.items() if v is not None]
         conn.sendall(("\r\n".join(head) + "\r\n\r\n").encode("latin-1"))
         limit = size if answer.cut_after is None else min(size, answer.cut_after)
         if answer.hold_after is not None:

@@ -49,10 +49,29 @@ class _Server:
             self.proc.kill()
 
 
-class Nginx(_Server):
-    """The deployment example, served on a loopback port from a folder of the test's."""
+DEFAULT_SITE = "/etc/nginx/sites-available/default"
 
-    def __init__(self, folder, manifest):
+
+def default_site(port, folder):
+    """Debian's own default site, which answers every name no other server
+    names, on the same loopback port, from a copy of its welcome page, with
+    a log of its own in folder."""
+    html = os.path.join(folder, "html")
+    shutil.copytree("/var/www/html", html)
+    with open(DEFAULT_SITE) as f:
+        site = f.read()
+    site = re.sub(r"\n\s*listen \[::\]:80 default_server;", "", site)
+    site = re.sub(r"listen 80 default_server;", "listen 127.0.0.1:%d default_server;" % port, site)
+    site = re.sub(r"root /var/www/html;", "root %s;\n\taccess_log %s combined;"
+                  % (html, os.path.join(folder, "default-access.log")), site)
+    return site
+
+
+class Nginx(_Server):
+    """The deployment example, served on a loopback port from a folder of the
+    test's; with_default_site, beside Debian's default site."""
+
+    def __init__(self, folder, manifest, with_default_site=False):
         self.folder = folder
         self.root = os.path.join(folder, "www")
         os.makedirs(os.path.dirname(os.path.join(self.root, MANIFEST_FILE)))
@@ -66,6 +85,8 @@ class Nginx(_Server):
         server = re.sub(r"listen 80;", "listen 127.0.0.1:%d;" % self.port, server)
         server = re.sub(r"root /srv/zelmo;", "root %s;" % self.root, server)
         server = re.sub(r"access_log \S+ combined;", "access_log %s combined;" % self.access_log, server)
+        if with_default_site:
+            server = default_site(self.port, folder) + "\n" + server
         conf = os.path.join(folder, "nginx.conf")
         with open(conf, "w") as f:
             f.write("daemon off;\nmaster_process off;\npid %s/nginx.pid;\nerror_log %s/error.log;\n"

@@ -39,9 +39,10 @@ def run_release(*args, checkout=paths.REPO, env=None, timeout=900):
 
 
 class Release:
-    def __init__(self, folder, stdout):
+    def __init__(self, folder, stdout, stderr=""):
         self.folder = folder
         self.stdout = stdout
+        self.stderr = stderr
 
     def path(self, name):
         return os.path.join(self.folder, name)
@@ -65,8 +66,10 @@ def shared_release(root, name, make):
                 raise RuntimeError("%s failed: %s" % (" ".join(out.args), out.stderr.decode(errors="replace")))
             with open(log, "wb") as f:
                 f.write(out.stdout)
-    with open(log, "rb") as f:
-        return Release(folder, f.read().decode())
+            with open(folder + ".stderr", "wb") as f:
+                f.write(out.stderr)
+    with open(log, "rb") as f, open(folder + ".stderr", "rb") as e:
+        return Release(folder, f.read().decode(), e.read().decode())
 
 
 def release_files(folder):
