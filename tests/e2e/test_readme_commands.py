@@ -50,7 +50,7 @@ def readme_commands():
 NSIS_BLOCK = [
     '!include "zelmo-notifier.nsh"',
     "Section",
-    "!insertmacro ZelmoNotifierInstall 1210   ; the INT the manifest gives this package",
+    '!insertmacro ZelmoNotifierInstall 1210 ""   ; the INT the manifest gives this package, and "" for the start at logon',
     "SectionEnd",
     "Section Uninstall",
     "!insertmacro ZelmoNotifierUninstall",
