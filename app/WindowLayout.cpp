@@ -73,12 +73,12 @@ void CZelmoRezuvIradWin7Dlg::PlaceControls()
         ::SendDlgItemMessageA(m_hWnd, IDC_RADIO_SITE_FIRST, BM_SETCHECK, BST_CHECKED, 0);
 
     // The two lines once more, as the static text a screen reader reads when
-    // the window opens: the words the face shows, with no mnemonic. Last and
+    // the window opens: named with the words the face shows. Last and
     // in a group of their own, so neither Tab nor the arrow keys reach them;
     // they paint the face beneath them, so nothing looks different.
-    m_txtLine1.Create(LiteralCaption(ShownText(m_strLine1)), kLineTextStyle | WS_GROUP, m_rectLine1, this,
+    m_txtLine1.Create(AccessibleCaption(ShownText(m_strLine1)), kLineTextStyle | WS_GROUP, m_rectLine1, this,
                       IDC_TEXT_LINE1);
-    m_txtLine2.Create(LiteralCaption(ShownText(m_strLine2)), kLineTextStyle, m_rectLine2, this, IDC_TEXT_LINE2);
+    m_txtLine2.Create(AccessibleCaption(ShownText(m_strLine2)), kLineTextStyle, m_rectLine2, this, IDC_TEXT_LINE2);
 }
 
 void CZelmoRezuvIradWin7Dlg::ShowFocusCues()

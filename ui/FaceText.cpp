@@ -4,6 +4,11 @@ BEGIN_MESSAGE_MAP(CFaceText, CWnd)
     ON_WM_ERASEBKGND()
     ON_WM_PAINT()
     ON_MESSAGE(WM_PRINTCLIENT, OnPrintClient)
+    // Not DLGC_STATIC: the dialog manager takes a mnemonic only from a static
+    // or a button, and the "&" in front of a text that holds one is there for
+    // the screen reader's naming rule, not for a key (SS_NOPREFIX does not
+    // stop Wine's dialog manager).
+    ON_MESSAGE(WM_GETDLGCODE, OnGetDlgCode)
 END_MESSAGE_MAP()
 
 BOOL CFaceText::Create(const char* text, DWORD style, const RECT& rect, CWnd* parent, UINT id)

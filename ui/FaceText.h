@@ -12,6 +12,7 @@ protected:
     BOOL OnEraseBkgnd(CDC*) { return TRUE; }
     void OnPaint();
     LRESULT OnPrintClient(WPARAM dc, LPARAM);
+    LRESULT OnGetDlgCode(WPARAM, LPARAM) { return 0; }
     void PaintFaceBeneath(HDC dc);
 
     DECLARE_MESSAGE_MAP()

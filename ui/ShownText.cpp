@@ -17,13 +17,9 @@ CString ShownText(const CString& text, bool* hidAmpersand)
     return CString(std::move(shown));
 }
 
-CString LiteralCaption(const CString& words)
+CString AccessibleCaption(const CString& words)
 {
-    std::string caption;
-    for (char c : words.str()) {
-        caption += c;
-        if (c == '&')
-            caption += '&';
-    }
-    return CString(std::move(caption));
+    if (words.str().find('&') == std::string::npos)
+        return words;
+    return CString("&" + words.str());
 }

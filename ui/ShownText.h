@@ -7,6 +7,9 @@
 // hidAmpersand, when given, tells whether a single "&" was hidden.
 CString ShownText(const CString& text, bool* hidAmpersand = nullptr);
 
-// Words as a control's text that shows them as they are: each "&" doubled,
-// so none of them is a mnemonic.
-CString LiteralCaption(const CString& words);
+// Words as the text of a control that a screen reader reads but nobody sees:
+// Active Accessibility names a control by its text with the first "&" taken
+// out, and only the first, so one "&" goes in front when the words hold any.
+// That front "&" would make the words' first character a mnemonic: the
+// control must be one the dialog manager never takes one from.
+CString AccessibleCaption(const CString& words);

@@ -22,17 +22,22 @@ DESKTOP = r"HKCU\Control Panel\Desktop"
 LONG = b"12.1 (build 2026-12-17), the long awaited final release with every codec and filter"
 
 
-# The manifest's DISPLAY, and the first line as the window shows it, which a
-# screen reader must read: whole where the face cuts it, and by the same
-# mnemonic rules (a single "&" hidden, "&&" one "&").
+# The manifest's DISPLAY (its data, before "&" is written "&amp;"), and the
+# first line as the window shows it, which a screen reader must read: whole
+# where the face cuts it, and by the same mnemonic rules (a single "&" hidden,
+# "&&" one "&"), however many "&" the line shows.
 @pytest.mark.parametrize("offered, line1", [
     (b"Codec Pack 12.1", "Zelmo RezuvIrad Codec Pack 12.1 is released."),
     (LONG, "Zelmo RezuvIrad %s is released." % LONG.decode()),
-    (b"R&amp;D 12.1", "Zelmo RezuvIrad RD 12.1 is released."),
-    (b"Tom &amp;&amp; Jerry 12.1", "Zelmo RezuvIrad Tom & Jerry 12.1 is released."),
-], ids=["plain", "long", "a single &", "&& for one &"])
+    (b"R&D 12.1", "Zelmo RezuvIrad RD 12.1 is released."),
+    (b"Tom && Jerry 12.1", "Zelmo RezuvIrad Tom & Jerry 12.1 is released."),
+    (b"A && B && C", "Zelmo RezuvIrad A & B & C is released."),
+    (b"A && B && C && D", "Zelmo RezuvIrad A & B & C & D is released."),
+    (b"R&&&&D 12.1", "Zelmo RezuvIrad R&&D 12.1 is released."),
+    (b"R&D && Tom &&&Jerry 12.1 &&&&", "Zelmo RezuvIrad RD & Tom &Jerry 12.1 && is released."),
+], ids=["plain", "long", "a single &", "&& for one &", "two &", "three &", "&&&& for &&", "mixed"])
 def test_a_screen_reader_hears_the_buttons_by_name_and_the_two_lines(wine, server, screen, offered, line1):
-    show(wine, server, screen, 2, display=offered)
+    show(wine, server, screen, 2, display=offered.replace(b"&", b"&amp;"))
     read = accessibility.read(wine, TITLE)
     assert read["name"] == TITLE
     # The buttons by their names, each with its kind; the faces carry the same words.
@@ -65,6 +70,17 @@ def test_the_keyboard_alone_chooses_the_second_site_and_answers_yes(wine, server
     assert start["commandLine"].endswith(" http://mirror1.example/get?f=codec&v=12")
     assert registry.get_text(KEY, "version") == b"1210"
     assert registry.get_text(KEY, "later") == b"20000101"
+
+
+def test_a_line_that_shows_an_ampersand_is_no_keyboard_shortcut(wine, server, screen):
+    # The first line's text begins "&Z" for the screen reader's sake; Alt+Z
+    # must not take the focus from NO to the control after that line (YES).
+    show(wine, server, screen, 2, display=b"Tom &amp;&amp; Jerry 12.1")
+    screen.key("Tab")
+    assert focus_is(wine, 1001)
+    screen.key("alt+z")
+    screen.key("Tab")
+    assert focus_is(wine, 1002)
 
 
 def test_the_keyboard_alone_answers_a_window_without_sites(wine, server, screen, registry, browser):

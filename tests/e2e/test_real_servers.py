@@ -1,7 +1,11 @@
 """The notifier against servers no one here wrote: Debian's nginx serving the
-deployment example behind Debian's tinyproxy as the system proxy; and the
-shapes of answers real servers give: chunked, close-delimited, and none."""
+deployment example behind Debian's tinyproxy as the system proxy; the shapes
+of answers real servers give: chunked, close-delimited, and none; and the
+demo's sample server answering as that nginx does."""
+import http.client
 import os
+import subprocess
+import sys
 import time
 
 import pytest
@@ -52,6 +56,49 @@ def test_first_run_window_and_yes_through_tinyproxy_and_nginx(wine, origin, scre
         ("GET http://%s:80/%s HTTP/1.1" % (HOST, MANIFEST_PATH), "200", "ZelmoRezuvIrad"),
         ("GET http://%s:80/%s HTTP/1.1" % (HOST, COUNTER_PATH), "200", "ZelmoRezuvIrad"),
     ]
+
+
+SAMPLE_SERVER = os.path.join(paths.REPO, "tools", "sample-server", "sample_server.py")
+# What a cache between the notifier and the server goes by, and what the
+# notifier is given.
+CACHING = ("Content-Type", "Cache-Control", "Pragma", "Expires", "ETag", "Last-Modified", "Vary")
+
+
+def answers(port, path):
+    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=20)
+    try:
+        # As through the system proxy: the full address, our agent.
+        connection.request("GET", "http://%s:80/%s" % (HOST, path), headers={"User-Agent": "ZelmoRezuvIrad"})
+        answer = connection.getresponse()
+        headers = {name: answer.getheader(name) for name in CACHING if answer.getheader(name) is not None}
+        # Only that there is a date, not which: the file's age differs.
+        if "Last-Modified" in headers:
+            headers["Last-Modified"] = "(a date)"
+        return answer.status, headers, answer.read()
+    finally:
+        connection.close()
+
+
+def test_the_sample_server_answers_both_paths_as_the_deployments_nginx(tmp_path):
+    body = manifest()
+    upgrade = tmp_path / "upgrade.xml"
+    upgrade.write_bytes(body)
+    (tmp_path / "nginx").mkdir()
+    nginx = Nginx(str(tmp_path / "nginx"), body)
+    sample = subprocess.Popen([sys.executable, SAMPLE_SERVER, "--manifest", str(upgrade)],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    try:
+        port = int(sample.stdout.readline())
+        for path in (MANIFEST_PATH, COUNTER_PATH):
+            deployed = answers(nginx.port, path)
+            assert deployed[0] == 200, deployed
+            assert answers(port, path) == deployed, path
+        # The manifest: never kept by anyone on the way.
+        assert "no-store" in answers(port, MANIFEST_PATH)[1]["Cache-Control"]
+    finally:
+        sample.terminate()
+        sample.wait(timeout=10)
+        nginx.close()
 
 
 def http_get(wine, path=MANIFEST_PATH):

@@ -31,14 +31,40 @@ TEST(ShownTextTest, FollowsTheMnemonicRules)
     EXPECT_EQ(ShownText("x&y").str(), "xy");
 }
 
-TEST(ShownTextTest, ALiteralCaptionShowsItsWordsAsTheyAre)
+// Active Accessibility's name for a control: its text with the first "&"
+// taken out, and only the first (Windows' proxy and Wine's oleacc alike).
+std::string NameOf(const std::string& text)
 {
-    for (const char* words : {"R&D", "&", "a && b", "no ampersand", ""}) {
-        bool hid = true;
-        EXPECT_EQ(ShownText(LiteralCaption(words), &hid).str(), words);
-        EXPECT_FALSE(hid) << words;
+    std::string name = text;
+    size_t at = name.find('&');
+    if (at != std::string::npos)
+        name.erase(at, 1);
+    return name;
+}
+
+TEST(ShownTextTest, AScreenReaderNamesAnAccessibleCaptionAsTheLineIsShown)
+{
+    const struct {
+        const char* display;  // what the manifest gives
+        const char* shown;    // what the face shows, and so the name
+    } cases[] = {
+        {"Codec Pack 12.1", "Codec Pack 12.1"},
+        {"R&D 12.1", "RD 12.1"},                // the one "&" is hidden: none to read
+        {"Tom && Jerry", "Tom & Jerry"},        // one "&"
+        {"A && B && C", "A & B & C"},           // two
+        {"A && B && C && D", "A & B & C & D"},  // three
+        {"R&&&&D", "R&&D"},                     // "&&"
+        {"&&12.1", "&12.1"},                    // an "&" first
+        {"R&D && Tom &&&Jerry 12.1 &&&& &", "RD & Tom &Jerry 12.1 && &"},  // mixed, a last "&" shows
+    };
+    for (const auto& c : cases) {
+        const CString shown = ShownText(c.display);
+        EXPECT_EQ(shown.str(), c.shown) << c.display;
+        EXPECT_EQ(NameOf(AccessibleCaption(shown).str()), c.shown) << c.display;
     }
-    EXPECT_EQ(LiteralCaption("R&D &").str(), "R&&D &&");
+    // Words without an "&" are the text as they are.
+    EXPECT_EQ(AccessibleCaption("Would you like to download?").str(), "Would you like to download?");
+    EXPECT_EQ(AccessibleCaption("A & B").str(), "&A & B");
 }
 
 }  // namespace

@@ -3,13 +3,15 @@
 
 The notifier reaches it as its HTTP proxy (http_proxy=http://127.0.0.1:PORT):
 whatever host the program was built for, the manifest path answers with
-upgrade.xml beside this file and the counter path with "OK"; every request is
-printed on stderr.
+upgrade.xml beside this file and the counter path with "ok", each with the
+headers the deployment's nginx file (tools/publish/nginx-zelmo.conf) sends;
+every request is printed on stderr.
 
 Usage: sample_server.py [--port N] [--manifest FILE]
 Prints the port it listens on as the first line of stdout.
 """
 import argparse
+import email.utils
 import http.server
 import os
 import sys
@@ -27,16 +29,26 @@ def make_handler(manifest):
             path = urllib.parse.urlsplit(self.path).path
             if path == MANIFEST_PATH:
                 with open(manifest, "rb") as f:
-                    self._send(200, f.read(), "text/xml")
+                    body = f.read()
+                    changed = os.fstat(f.fileno()).st_mtime
+                # As nginx serves a file: no ETag, its Last-Modified, and
+                # nothing between the notifier and here may keep a copy.
+                self._send(200, body, "text/xml", [
+                    ("Last-Modified", email.utils.formatdate(changed, usegmt=True)),
+                    ("Cache-Control", "no-store, no-cache, max-age=0"),
+                    ("Pragma", "no-cache"),
+                ])
             elif path == COUNTER_PATH:
-                self._send(200, b"OK", "text/plain")
+                self._send(200, b"ok\n", "text/plain", [("Cache-Control", "no-store")])
             else:
                 self._send(404, b"<html><body>Not Found</body></html>", "text/html")
 
-        def _send(self, status, body, kind):
+        def _send(self, status, body, kind, headers=()):
             self.send_response(status)
             self.send_header("Content-Type", kind)
             self.send_header("Content-Length", str(len(body)))
+            for name, value in headers:
+                self.send_header(name, value)
             self.send_header("Connection", "close")
             self.end_headers()
             self.wfile.write(body)
@@ -55,7 +67,8 @@ def main():
     try:
         server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), make_handler(args.manifest))
     except OSError as e:
-        sys.exit("sample-server: cannot listen on 127.0.0.1:%d: %s" % (args.port, e))
+        sys.stderr.write("sample-server: cannot listen on 127.0.0.1:%d: %s\n" % (args.port, e))
+        sys.exit(2)
     print(server.server_address[1], flush=True)
     try:
         server.serve_forever()
