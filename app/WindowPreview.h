@@ -17,5 +17,6 @@ struct WindowPicture {
 
 // Makes the window hidden, draws its face and each control into memory and
 // destroys it; no network, no settings, nothing on the screen. False when
-// the window or the picture could not be made.
-bool DrawNotifierWindow(const UpdateInfo& info, WindowPicture& picture);
+// the window or the picture could not be made. In another code page than
+// this Windows' own, the texts show as that code page reads their bytes.
+bool DrawNotifierWindow(const UpdateInfo& info, WindowPicture& picture, UINT codePage = CP_ACP);

@@ -25,6 +25,7 @@
 
 #include "ManifestKeys.h"
 #include "app/WindowPreview.h"
+#include "tools/LinkedFonts.h"
 #include "tools/PngFile.h"
 #include "tools/PublicKeyFile.h"
 #include "tools/ReadWholeFile.h"
@@ -299,11 +300,11 @@ bool PreviewPathIsFree(const Arguments& args)
 
 // The window as a user who has never answered meets it, drawn by the
 // notifier's own window code.
-bool WritePreview(const char* path, const UpdateInfo& info)
+bool WritePreview(const char* path, const UpdateInfo& info, UINT codePage)
 {
     WindowPicture picture;
     std::string why = "the window cannot be drawn";
-    if (!DrawNotifierWindow(info, picture) ||
+    if (!DrawNotifierWindow(info, picture, codePage) ||
         !WritePngFile(path, picture.width, picture.height, picture.pixels, why)) {
         std::fprintf(stderr, "manifest-check: cannot write %s: %s\n", path, why.c_str());
         return false;
@@ -428,12 +429,10 @@ int main(int argc, char** argv)
         std::fputs(kHelp, stdout);
         return 0;
     }
-    if (args.preview && args.codePage != ::GetACP()) {
-        std::fprintf(stderr, "manifest-check: --preview draws as this Windows does, in code page %u: for code page "
-                             "%u run it where that is the code page (under Wine, with that locale: LC_ALL=ko_KR.UTF-8 "
-                             "for 949)\n", ::GetACP(), args.codePage);
-        return 2;
-    }
+    // Drawn with the fonts such a Windows links, in a run that has them.
+    int linkedRun = 0;
+    if (args.preview && RanWithLinkedFonts(args.codePage, linkedRun))
+        return linkedRun;
     ReadInCodePage(args.codePage);
     std::vector<ManifestPublicKey> keys;
     if (!LoadKeys(args, keys))
@@ -462,7 +461,7 @@ int main(int argc, char** argv)
     const bool read = rooted && ParseManifest(text, info, reading);
     // Written before the report, so that a picture it cannot write ends the
     // run with nothing but that line.
-    if (args.preview && read && !WritePreview(args.preview, info))
+    if (args.preview && read && !WritePreview(args.preview, info, args.codePage))
         return 2;
 
     std::printf("%s\n", signatureLine.c_str());

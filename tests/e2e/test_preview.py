@@ -11,6 +11,7 @@ import pytest
 from harness import paths
 from harness.registry import REG_BINARY
 from harness.screen import MapWatch, differences, read_picture
+from harness.wine import new_prefix
 from notifier import MANIFEST_PATH, SETTINGS_ROOT, Run, manifest
 
 # One prefix for the module; each test starts without the notifier's settings.
@@ -103,6 +104,42 @@ def test_the_preview_is_the_window_the_notifier_shows(wine, server, screen, regi
     assert count <= TOLERANCE_PIXELS and largest <= TOLERANCE_LEVEL, (count, largest)
 
 
+KOREAN_ROW = next(r[1] for r in ROWS if r[2])
+# Where the two text lines are drawn, and where the site captions are.
+LINES = (0, 0, 430, 110)
+CAPTIONS = (33, 130, 383, 175)
+
+
+def test_a_preview_in_another_code_page_shows_what_windows_of_that_code_page_shows(wine, registry, display,
+                                                                                   tmp_path):
+    # As a Windows whose code page is 949 draws it, with the links such a
+    # Windows has, added for the run by the tool itself.
+    path = tmp_path / "upgrade.xml"
+    path.write_bytes(KOREAN_ROW)
+    korean = new_prefix(display, locale="ko_KR.UTF-8")
+    try:
+        pictures = {}
+        for name, prefix, option in (("korean", korean, ["--codepage", "949"]), ("949 here", wine, ["--codepage", "949"]),
+                                     ("1252 here", wine, [])):
+            pictures[name] = tmp_path / (name.replace(" ", "-") + ".png")
+            out = check(prefix, prefix.windows_path(str(path)), *option, "--preview", prefix.windows_path(str(pictures[name])))
+            assert out.returncode == 1, out
+    finally:
+        korean.close()
+    # The links were there for the run alone.
+    for face in ("Arial", "Liberation Sans"):
+        assert registry.get(SYSTEM_LINK, face) is None
+    korean_window, here, latin = (read_picture(str(pictures[n])) for n in ("korean", "949 here", "1252 here"))
+    assert differences(here.crop(*LINES), korean_window.crop(*LINES)) == (0, 0)
+    # The captions: the same characters, drawn by Wine a little apart in a
+    # process of another code page; the rest of the window is the same.
+    count, _ = differences(here, korean_window)
+    assert count == differences(here.crop(*CAPTIONS), korean_window.crop(*CAPTIONS))[0]
+    assert count < 0.1 * (CAPTIONS[2] - CAPTIONS[0]) * (CAPTIONS[3] - CAPTIONS[1])
+    # In code page 1252 the same bytes are other characters.
+    assert differences(latin.crop(*LINES), korean_window.crop(*LINES))[0] > 100
+
+
 def test_the_readme_picture_is_the_sample_manifests_window(wine, tmp_path):
     picture = tmp_path / "preview.png"
     out = check(wine, wine.windows_path(SAMPLE), "--preview", wine.windows_path(str(picture)))
@@ -169,8 +206,7 @@ BAD_INPUT = [
     ("the manifest, even with --force", ["--preview", r"{tmp}\upgrade.xml", "--force"]),
     ("the key", ["--key", r"{tmp}\key.pem", "--preview", r"{tmp}\key.pem"]),
     ("a file that is no PNG", ["--preview", r"{tmp}\notes.txt"]),
-    # The picture is drawn in this Windows' own code page, 1252 here.
-    ("a preview in another code page", ["--codepage", "949", "--preview", r"{tmp}\preview.png"]),
+    ("a code page Windows has not", ["--codepage", "65001", "--preview", r"{tmp}\preview.png"]),
 ]
 
 
