@@ -3,6 +3,7 @@
 // words: the line, the tag it stopped at and what is wrong there.
 #include <pugixml.hpp>
 
+#include <cstddef>
 #include <string>
 
 #include "update/Manifest.h"
@@ -29,6 +30,33 @@ inline const char* OpenerOf(int status)
     default:
         return "<";
     }
+}
+
+struct StopWords {
+    int status;
+    const char* why;
+};
+const StopWords kNeverClosed[] = {
+    {pugi::status_no_document_element, "no element at all"},
+    {pugi::status_bad_comment, "a comment not closed"},
+    {pugi::status_bad_cdata, "a CDATA section not closed"},
+    {pugi::status_bad_pi, "a processing instruction not closed"},
+    {pugi::status_bad_doctype, "a declaration not closed"},
+};
+const StopWords kWithinTheText[] = {
+    {pugi::status_end_element_mismatch, "an end tag that differs from its start tag"},
+    {pugi::status_bad_start_element, "a tag not closed by \">\""},
+    {pugi::status_bad_end_element, "a tag not closed by \">\""},
+    {pugi::status_bad_attribute, "an attribute not closed"},
+};
+
+template <size_t N>
+const char* WordsFor(const StopWords (&table)[N], int status)
+{
+    for (const StopWords& words : table)
+        if (words.status == status)
+            return words.why;
+    return nullptr;
 }
 
 inline ReadingStop WhereReadingStopped(const ManifestReading& reading)
@@ -63,44 +91,16 @@ inline ReadingStop WhereReadingStopped(const ManifestReading& reading)
         if (stop.tag.size() > 40)
             stop.tag = stop.tag.substr(0, 37) + "...";
     }
-    switch (reading.stopStatus) {
-    case pugi::status_no_document_element:
-        stop.why = "no element at all";
-        return stop;
-    case pugi::status_bad_comment:
-        stop.why = "a comment not closed";
-        return stop;
-    case pugi::status_bad_cdata:
-        stop.why = "a CDATA section not closed";
-        return stop;
-    case pugi::status_bad_pi:
-        stop.why = "a processing instruction not closed";
-        return stop;
-    case pugi::status_bad_doctype:
-        stop.why = "a declaration not closed";
-        return stop;
-    default:
-        break;
-    }
-    if (atTheEnd) {
+    // Markup never closed is named wherever the text ends; anything else at
+    // the end of the text means the text was cut short.
+    if (const char* why = WordsFor(kNeverClosed, reading.stopStatus)) {
+        stop.why = why;
+    } else if (atTheEnd) {
         stop.atTheEnd = true;
         stop.why = "the text ends before its root element is closed (cut short)";
-        return stop;
-    }
-    switch (reading.stopStatus) {
-    case pugi::status_end_element_mismatch:
-        stop.why = "an end tag that differs from its start tag";
-        break;
-    case pugi::status_bad_start_element:
-    case pugi::status_bad_end_element:
-        stop.why = "a tag not closed by \">\"";
-        break;
-    case pugi::status_bad_attribute:
-        stop.why = "an attribute not closed";
-        break;
-    default:
-        stop.why = "markup that is no tag";
-        break;
+    } else {
+        const char* inside = WordsFor(kWithinTheText, reading.stopStatus);
+        stop.why = inside ? inside : "markup that is no tag";
     }
     return stop;
 }
