@@ -44,16 +44,6 @@ private:
     std::wstring m_line2;
 };
 
-std::wstring WideText(const CString& text, UINT codePage)
-{
-    const int size = ::MultiByteToWideChar(codePage, 0, text, text.GetLength(), nullptr, 0);
-    if (size <= 0)
-        return std::wstring();
-    std::wstring wide(static_cast<size_t>(size), L'\0');
-    ::MultiByteToWideChar(codePage, 0, text, text.GetLength(), &wide[0], size);
-    return wide;
-}
-
 // As a Windows whose ANSI code page is m_codePage turns the bytes into
 // characters: the captions take them converted, the face draws no line of
 // its own and the picture gets them in its place.
@@ -62,11 +52,11 @@ void CPreviewDlg::ShowTextsInCodePage()
     // Past the window procedures, which are ANSI and would turn the text into
     // this Windows' code page again; the button draws what the window holds.
     for (size_t i = 0; i < m_siteButtons.size(); ++i) {
-        const std::wstring name = WideText(m_updateInfo.sites.names[i], m_codePage);
+        const std::wstring name = TextInCodePage(m_updateInfo.sites.names[i], m_codePage);
         ::DefWindowProcW(m_siteButtons[i]->m_hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
     }
-    m_line1 = WideText(m_strLine1, m_codePage);
-    m_line2 = WideText(m_strLine2, m_codePage);
+    m_line1 = TextInCodePage(m_strLine1, m_codePage);
+    m_line2 = TextInCodePage(m_strLine2, m_codePage);
     m_strLine1.Empty();
     m_strLine2.Empty();
 }
@@ -174,4 +164,14 @@ bool DrawNotifierWindow(const UpdateInfo& info, WindowPicture& picture, UINT cod
     const bool drawn = dialog.Draw(picture);
     dialog.DestroyWindow();
     return drawn;
+}
+
+std::wstring TextInCodePage(const CString& text, UINT codePage)
+{
+    const int size = ::MultiByteToWideChar(codePage, 0, text, text.GetLength(), nullptr, 0);
+    if (size <= 0)
+        return std::wstring();
+    std::wstring wide(static_cast<size_t>(size), L'\0');
+    ::MultiByteToWideChar(codePage, 0, text, text.GetLength(), &wide[0], size);
+    return wide;
 }

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ManifestKeys.h"
@@ -73,19 +74,6 @@ bool LooksLikeUtf8(const std::string& text)
     return multiByte;
 }
 
-// The text in UTF-16 as a Windows with that ANSI code page reads its bytes.
-std::wstring WideText(const CString& text, UINT codePage)
-{
-    const int length = text.GetLength();
-    if (length == 0)
-        return std::wstring();
-    const int size = ::MultiByteToWideChar(codePage, 0, text, length, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(size > 0 ? size : 0), L'\0');
-    if (size > 0)
-        ::MultiByteToWideChar(codePage, 0, text, length, &wide[0], size);
-    return wide;
-}
-
 class TextMeasure {
 public:
     explicit TextMeasure(UINT codePage)
@@ -112,7 +100,7 @@ public:
         if (m_codePage == ::GetACP()) {
             ::DrawTextA(m_dc, text, text.GetLength(), &bounds, format | DT_CALCRECT);
         } else {
-            const std::wstring wide = WideText(text, m_codePage);
+            const std::wstring wide = TextInCodePage(text, m_codePage);
             ::DrawTextW(m_dc, wide.c_str(), static_cast<int>(wide.size()), &bounds, format | DT_CALCRECT);
         }
         return bounds.right - bounds.left;
@@ -379,22 +367,22 @@ struct VersionDigits {
 
 VersionDigits ReadVersionDigits(const std::string& data)
 {
+    // The white space that the reader's rules skip before the number.
+    const char* const blank = " \t\r\n\v\f";
     VersionDigits read;
-    size_t at = 0;
-    while (at < data.size() && std::strchr(" \t\r\n\v\f", data[at]) && data[at])
-        ++at;
-    const bool negative = at < data.size() && data[at] == '-';
-    if (at < data.size() && (data[at] == '+' || data[at] == '-'))
+    const size_t begin = data.find_first_not_of(blank);
+    if (begin == std::string::npos)
+        return read;  // empty: the version-number line says what that gives
+    size_t at = begin;
+    const bool negative = data[at] == '-';
+    if (data[at] == '+' || data[at] == '-')
         ++at;
     const size_t first = at;
     while (at < data.size() && data[at] >= '0' && data[at] <= '9')
         ++at;
     read.digits = data.substr(first, at - first);
-    size_t end = data.find_last_not_of(" \t\r\n\v\f");
-    read.whole = !read.digits.empty() && (end == std::string::npos || end < at);
-    if (end == std::string::npos)
-        read.whole = true;  // empty: the version-number line says what that gives
-    std::string significant = read.digits.substr(std::min(read.digits.find_first_not_of('0'), read.digits.size()));
+    read.whole = !read.digits.empty() && data.find_last_not_of(blank) < at;
+    const std::string significant = read.digits.substr(std::min(read.digits.find_first_not_of('0'), read.digits.size()));
     const std::string limit = negative ? "2147483648" : "2147483647";
     read.beyond = significant.size() > limit.size() || (significant.size() == limit.size() && significant > limit);
     return read;
