@@ -4,9 +4,8 @@
 
 #include <string>
 
-#include "ui/NotifierFace.h"
-
 #include "app/ZelmoRezuvIradDlg.h"
+#include "ui/NotifierFace.h"
 
 namespace {
 

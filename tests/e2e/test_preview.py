@@ -9,7 +9,7 @@ import time
 import pytest
 
 from harness import paths
-from harness.registry import REG_BINARY
+from harness.registry import REG_BINARY, Registry
 from harness.screen import MapWatch, differences, read_picture
 from harness.wine import new_prefix
 from notifier import MANIFEST_PATH, SETTINGS_ROOT, Run, manifest
@@ -113,23 +113,33 @@ CAPTIONS = (33, 130, 383, 175)
 def test_a_preview_in_another_code_page_shows_what_windows_of_that_code_page_shows(wine, registry, display,
                                                                                    tmp_path):
     # As a Windows whose code page is 949 draws it, with the links such a
-    # Windows has, added for the run by the tool itself.
+    # Windows has, added for the run by the tool itself where they are not.
     path = tmp_path / "upgrade.xml"
     path.write_bytes(KOREAN_ROW)
     korean = new_prefix(display, locale="ko_KR.UTF-8")
+
+    def preview(prefix, name, *option):
+        picture = tmp_path / (name + ".png")
+        out = check(prefix, prefix.windows_path(str(path)), *option, "--preview", prefix.windows_path(str(picture)))
+        assert out.returncode == 1, out
+        return read_picture(str(picture))
+
     try:
-        pictures = {}
-        for name, prefix, option in (("korean", korean, ["--codepage", "949"]), ("949 here", wine, ["--codepage", "949"]),
-                                     ("1252 here", wine, [])):
-            pictures[name] = tmp_path / (name.replace(" ", "-") + ".png")
-            out = check(prefix, prefix.windows_path(str(path)), *option, "--preview", prefix.windows_path(str(pictures[name])))
-            assert out.returncode == 1, out
+        added = preview(korean, "links-added", "--codepage", "949")
+        # The links were there for the run alone.
+        for face in ("Arial", "Liberation Sans"):
+            assert Registry(korean).get(SYSTEM_LINK, face) is None
+        # What the window on a Korean screen shows (the preview of the
+        # Korean row is that window, pixel for pixel).
+        link_arial_to_hangul(Registry(korean))
+        korean_window = preview(korean, "links-there", "--codepage", "949")
     finally:
         korean.close()
-    # The links were there for the run alone.
+    assert differences(added, korean_window) == (0, 0)
+
+    here = preview(wine, "949-here", "--codepage", "949")
     for face in ("Arial", "Liberation Sans"):
         assert registry.get(SYSTEM_LINK, face) is None
-    korean_window, here, latin = (read_picture(str(pictures[n])) for n in ("korean", "949 here", "1252 here"))
     assert differences(here.crop(*LINES), korean_window.crop(*LINES)) == (0, 0)
     # The captions: the same characters, drawn by Wine a little apart in a
     # process of another code page; the rest of the window is the same.
@@ -137,6 +147,7 @@ def test_a_preview_in_another_code_page_shows_what_windows_of_that_code_page_sho
     assert count == differences(here.crop(*CAPTIONS), korean_window.crop(*CAPTIONS))[0]
     assert count < 0.1 * (CAPTIONS[2] - CAPTIONS[0]) * (CAPTIONS[3] - CAPTIONS[1])
     # In code page 1252 the same bytes are other characters.
+    latin = preview(wine, "1252-here")
     assert differences(latin.crop(*LINES), korean_window.crop(*LINES))[0] > 100
 
 
