@@ -55,30 +55,18 @@ def test_unreadable_file_is_an_error_and_keeps_its_line(dump_wine, tmp_path):
     assert lines[0] == b"null" and manifest_cases.compare(lines[1], manifest_cases.CASES[0][2]) is None
 
 
-# A text the reader refuses, and where the dump says reading stopped.
-STOPS = [
-    ("an end tag that differs", b"<ORDER>\n<VERSION><INT>1</INT></VERSON>\n</ORDER>\n",
-     "line 2, at </VERSON>: an end tag that differs from its start tag"),
-    ("cut short", b"<ORDER>\r\n<VERSION><INT>1</INT></VERSION>\r\n<SITE><URL><NAME>Main</NAME>",
-     "line 3, after </NAME>: the text ends before its root element is closed (cut short)"),
-    ("a comment never closed", b"<ORDER><!-- <SITE> -- </ORDER>", "line 1, at <!-- <SITE> -- </ORDER>: a comment not closed"),
-    ("no element at all", b"503 Service Unavailable\n", "line 2: no element at all"),
-    ("an empty file", b"", "line 1: no element at all"),
-    ("a tag not closed", b"<ORDER><VERSION><INT>1</INT</VERSION></ORDER>", "line 1, at </INT</VERSION>: a tag not closed by \">\""),
-]
-
-
 def test_a_refused_text_says_where_reading_stopped(dump_wine, tmp_path):
     files = []
-    for i, (_, text, _) in enumerate(STOPS):
+    for i, (_, text, _) in enumerate(manifest_cases.STOPS):
         (tmp_path / ("stop%d.xml" % i)).write_bytes(text)
         files.append(dump_wine.windows_path(str(tmp_path / ("stop%d.xml" % i))))
     out = dump_wine.run(paths.exe("manifest-dump"), *files)
     assert out.returncode == 0, out.stderr
-    for (name, _, says), line in zip(STOPS, out.stdout.splitlines()):
-        dumped = json.loads(line)
-        assert manifest_cases.normalise(dumped) == manifest_cases.REFUSED, name
-        assert dumped["refused"] == says, name
+    lines = out.stdout.splitlines()
+    assert len(lines) == len(files)
+    for (name, _, says), line in zip(manifest_cases.STOPS, lines):
+        problem = manifest_cases.compare_stop(line, says)
+        assert problem is None, "%s: %s" % (name, problem)
     # A text that was read says nothing of the kind.
     good = tmp_path / "good.xml"
     good.write_bytes(manifest_cases.CASES[0][1])
