@@ -73,6 +73,7 @@ def test_a_refused_text_says_where_reading_stopped(dump_wine, tmp_path):
     assert "refused" not in json.loads(dump_wine.run(paths.exe("manifest-dump"), dump_wine.windows_path(str(good))).stdout)
 
 
-def test_help_prints_the_usage(dump_wine):
-    out = dump_wine.run(paths.exe("manifest-dump"), "--help")
+def test_help_prints_the_usage(dump_wine, tmp_path):
+    # Also after a file's name: the file is not read.
+    out = dump_wine.run(paths.exe("manifest-dump"), dump_wine.windows_path(str(tmp_path / "absent.xml")), "--help")
     assert out.returncode == 0 and out.stderr == b"" and out.stdout.startswith(b"usage: manifest-dump FILE...")

@@ -148,9 +148,11 @@ def test_the_signed_file_keeps_its_owner_group_mode_and_acl(keys, manifest):
     assert split(manifest.read_bytes())[0] == MANIFEST
 
 
-def test_help_prints_the_usage_and_touches_nothing(manifest):
+@pytest.mark.parametrize("args", [["--help"], ["-h"], ["KEY.pem", "MANIFEST", "--help"]])
+def test_help_prints_the_usage_and_touches_nothing(keys, manifest, args):
     before = (manifest.read_bytes(), owner_group_mode(manifest))
-    out = subprocess.run([SIGN, "--help"], capture_output=True, text=True, stdin=subprocess.DEVNULL)
+    args = [{"KEY.pem": keys.p256, "MANIFEST": str(manifest)}.get(a, a) for a in args]
+    out = subprocess.run([SIGN, *args], capture_output=True, text=True, stdin=subprocess.DEVNULL)
     assert out.returncode == 0 and out.stderr == ""
     assert out.stdout.startswith("usage: manifest-sign KEY.pem MANIFEST\n"), out.stdout
     assert (manifest.read_bytes(), owner_group_mode(manifest)) == before
