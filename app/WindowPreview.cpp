@@ -2,7 +2,10 @@
 
 #include <commctrl.h>
 
+#include <string>
+
 #include "app/ZelmoRezuvIradDlg.h"
+#include "ui/NotifierFace.h"
 
 namespace {
 
@@ -11,7 +14,7 @@ namespace {
 // Only OnInitDialog differs, so that nothing is fetched and no setting read.
 class CPreviewDlg : public CZelmoRezuvIradWin7Dlg {
 public:
-    explicit CPreviewDlg(const UpdateInfo& offer) : m_offer(offer) {}
+    CPreviewDlg(const UpdateInfo& offer, UINT codePage) : m_offer(offer), m_codePage(codePage) {}
 
     bool Draw(WindowPicture& picture);
 
@@ -21,15 +24,49 @@ protected:
         CDialog::OnInitDialog();
         m_updateInfo = m_offer;
         BuildWindowContents();
+        if (m_codePage != CP_ACP && m_codePage != ::GetACP())
+            ShowTextsInCodePage();
         MoveWindow(m_rectWindow.left, m_rectWindow.top, m_rectWindow.Width(), m_rectWindow.Height(), TRUE);
         return TRUE;
     }
 
 private:
     void DrawControl(HWND control, CDC& pictureDC);
+    void ShowTextsInCodePage();
+    void DrawLine(CDC& pictureDC, const std::wstring& text, CRect place, CFont& font);
 
     const UpdateInfo& m_offer;
+    UINT m_codePage;
+    // The two lines in that code page, drawn over the face in place of the
+    // window's own, which this Windows would read in its own code page.
+    std::wstring m_line1;
+    std::wstring m_line2;
 };
+
+// As a Windows whose ANSI code page is m_codePage turns the bytes into
+// characters: the captions take them converted, the face draws no line of
+// its own and the picture gets them in its place.
+void CPreviewDlg::ShowTextsInCodePage()
+{
+    // Past the window procedures, which are ANSI and would turn the text into
+    // this Windows' code page again; the button draws what the window holds.
+    for (size_t i = 0; i < m_siteButtons.size(); ++i) {
+        const std::wstring name = TextInCodePage(m_updateInfo.sites.names[i], m_codePage);
+        ::DefWindowProcW(m_siteButtons[i]->m_hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    }
+    m_line1 = TextInCodePage(m_strLine1, m_codePage);
+    m_line2 = TextInCodePage(m_strLine2, m_codePage);
+    m_strLine1.Empty();
+    m_strLine2.Empty();
+}
+
+void CPreviewDlg::DrawLine(CDC& pictureDC, const std::wstring& text, CRect place, CFont& font)
+{
+    CSelectedObject selected(pictureDC, font.GetSafeHandle());
+    ::SetBkMode(pictureDC, TRANSPARENT);
+    ::SetTextColor(pictureDC, RGB(255, 255, 255));
+    ::DrawTextW(pictureDC, text.c_str(), static_cast<int>(text.size()), &place, kLineTextFormat);
+}
 
 bool CPreviewDlg::Draw(WindowPicture& picture)
 {
@@ -65,6 +102,11 @@ bool CPreviewDlg::Draw(WindowPicture& picture)
         // IsWindowVisible would say no for every control of a hidden window.
         if (::GetWindowLongA(control, GWL_STYLE) & WS_VISIBLE)
             DrawControl(control, pictureDC);
+    }
+    // Over the line controls, which show the face beneath them.
+    if (!m_line1.empty() || !m_line2.empty()) {
+        DrawLine(pictureDC, m_line1, m_rectLine1, m_fontNormal);
+        DrawLine(pictureDC, m_line2, m_rectLine2, m_fontBold);
     }
     ::GdiFlush();
 
@@ -107,7 +149,7 @@ void CPreviewDlg::DrawControl(HWND control, CDC& pictureDC)
 
 }  // namespace
 
-bool DrawNotifierWindow(const UpdateInfo& info, WindowPicture& picture)
+bool DrawNotifierWindow(const UpdateInfo& info, WindowPicture& picture, UINT codePage)
 {
     // As the notifier's start-up does, before its window exists.
     INITCOMMONCONTROLSEX controls = {};
@@ -115,10 +157,20 @@ bool DrawNotifierWindow(const UpdateInfo& info, WindowPicture& picture)
     controls.dwICC = ICC_WIN95_CLASSES;
     InitCommonControlsEx(&controls);
 
-    CPreviewDlg dialog(info);
+    CPreviewDlg dialog(info, codePage);
     if (!dialog.CreateHidden())
         return false;
     const bool drawn = dialog.Draw(picture);
     dialog.DestroyWindow();
     return drawn;
+}
+
+std::wstring TextInCodePage(const CString& text, UINT codePage)
+{
+    const int size = ::MultiByteToWideChar(codePage, 0, text, text.GetLength(), nullptr, 0);
+    if (size <= 0)
+        return std::wstring();
+    std::wstring wide(static_cast<size_t>(size), L'\0');
+    ::MultiByteToWideChar(codePage, 0, text, text.GetLength(), &wide[0], size);
+    return wide;
 }

@@ -4,7 +4,10 @@
 // it: for the publisher, who wants to see it before the users do.
 #include <windows.h>
 
+#include <string>
 #include <vector>
+
+#include "framework/String.h"
 
 #include "update/UpdateInfo.h"
 
@@ -17,5 +20,10 @@ struct WindowPicture {
 
 // Makes the window hidden, draws its face and each control into memory and
 // destroys it; no network, no settings, nothing on the screen. False when
-// the window or the picture could not be made.
-bool DrawNotifierWindow(const UpdateInfo& info, WindowPicture& picture);
+// the window or the picture could not be made. In another code page than
+// this Windows' own, the texts show as that code page reads their bytes.
+bool DrawNotifierWindow(const UpdateInfo& info, WindowPicture& picture, UINT codePage = CP_ACP);
+
+// The characters a Windows whose ANSI code page is codePage makes of the
+// text's bytes.
+std::wstring TextInCodePage(const CString& text, UINT codePage);

@@ -1,29 +1,36 @@
 // Checks an update manifest before it is published: prints what the notifier
 // will show, then one line per problem; exit code 1 when there is one.
-//   manifest-check FILE [--key PUBLIC.pem] [--preview PICTURE.png]
+//   manifest-check FILE [--key PUBLIC.pem] [--codepage N] [--preview PICTURE.png [--force]]
 // It says whether the manifest is signed, and by which key. A build with
 // keys checks the signature with its own keys, --key with the key given (a
 // second --key for a key being rotated in); the manifest then shows only
 // when one of them verifies it.
 // It reads the manifest with the notifier's own reader and measures its text
-// with the notifier's own font and drawing rules, in this machine's ANSI code
-// page. --preview also writes a PNG of the window, drawn by the notifier's
-// own window code.
-// A command line it cannot follow, a key file the release would refuse (in
-// the release's words) or a picture it cannot write is one line on stderr
-// and exit code 2.
+// with the notifier's own font and drawing rules, as a Windows whose ANSI
+// code page is N (1252 unless --codepage says otherwise) does. --preview
+// also writes a PNG of the window, drawn by the notifier's own window code;
+// it is never written over the manifest or a key, nor over a file that is
+// no PNG unless --force says so.
+// A command line it cannot follow, a manifest it cannot read, a key file the
+// release would refuse (in the release's words) or a picture it cannot
+// write is one line on stderr and exit code 2.
 #include <windows.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
-
+#include <utility>
 #include <vector>
 
 #include "ManifestKeys.h"
 #include "app/WindowPreview.h"
+#include "tools/LinkedFonts.h"
 #include "tools/PngFile.h"
 #include "tools/PublicKeyFile.h"
 #include "tools/ReadWholeFile.h"
+#include "tools/ReadingStop.h"
 #include "ui/NotifierFace.h"
 #include "ui/ShownText.h"
 #include "update/Manifest.h"
@@ -69,7 +76,8 @@ bool LooksLikeUtf8(const std::string& text)
 
 class TextMeasure {
 public:
-    TextMeasure() : m_screen(::GetDC(nullptr)), m_dc(::CreateCompatibleDC(m_screen))
+    explicit TextMeasure(UINT codePage)
+        : m_codePage(codePage), m_screen(::GetDC(nullptr)), m_dc(::CreateCompatibleDC(m_screen))
     {
         CreateLineFont(m_font, FW_NORMAL);
         m_old = ::SelectObject(m_dc, m_font.GetSafeHandle());
@@ -84,15 +92,22 @@ public:
     TextMeasure& operator=(const TextMeasure&) = delete;
 
     // As the window draws the text with that format: "&&" counts as one "&",
-    // a single "&" not at all.
+    // a single "&" not at all. In this Windows' own code page the window's
+    // call itself; in another, the characters that code page gives.
     int Width(const CString& text, UINT format) const
     {
         RECT bounds = {};
-        ::DrawTextA(m_dc, text, text.GetLength(), &bounds, format | DT_CALCRECT);
+        if (m_codePage == ::GetACP()) {
+            ::DrawTextA(m_dc, text, text.GetLength(), &bounds, format | DT_CALCRECT);
+        } else {
+            const std::wstring wide = TextInCodePage(text, m_codePage);
+            ::DrawTextW(m_dc, wide.c_str(), static_cast<int>(wide.size()), &bounds, format | DT_CALCRECT);
+        }
         return bounds.right - bounds.left;
     }
 
 private:
+    UINT m_codePage;
     HDC m_screen;
     HDC m_dc;
     CFont m_font;
@@ -113,13 +128,52 @@ struct Arguments {
     const char* manifest = nullptr;
     const char* preview = nullptr;
     std::vector<const char*> keys;
+    UINT codePage = 1252;  // the code page the notifier meets most
+    bool force = false;
+    bool help = false;
 };
 
-const char kUsage[] = "usage: manifest-check FILE [--key PUBLIC.pem] [--preview PICTURE.png]\n";
+const char kUsage[] = "usage: manifest-check FILE [--key PUBLIC.pem] [--codepage N] [--preview PICTURE.png [--force]]\n";
+const char kHelp[] =
+    "Prints what the notifier will show for the manifest FILE, then one \"problem:\" line for\n"
+    "each thing that will go wrong; exit 1 when there is one, 2 when it cannot check.\n"
+    "  --key PUBLIC.pem      check the signature with this public key (twice while keys rotate)\n"
+    "  --codepage N          read and show the text as a Windows whose ANSI code page is N\n"
+    "                        (default 1252; 949 for Korean)\n"
+    "  --preview PICTURE.png also draw the window the notifier shows, as a PNG\n"
+    "  --force               let --preview replace a file that is no PNG\n";
+
+// The ANSI code pages of Windows, each with a locale that has it, so that the
+// reader, which reads in the thread's code page, reads in it.
+struct AnsiCodePage {
+    UINT codePage;
+    LCID locale;
+};
+const AnsiCodePage kAnsiCodePages[] = {
+    {874, 0x041E},  {932, 0x0411},  {936, 0x0804},  {949, 0x0412},  {950, 0x0404},
+    {1250, 0x0415}, {1251, 0x0419}, {1252, 0x0409}, {1253, 0x0408}, {1254, 0x041F},
+    {1255, 0x040D}, {1256, 0x0401}, {1257, 0x0426}, {1258, 0x042A},
+};
+
+const AnsiCodePage* FindAnsiCodePage(const std::string& number)
+{
+    for (const AnsiCodePage& page : kAnsiCodePages) {
+        if (number == std::to_string(page.codePage))
+            return ::IsValidCodePage(page.codePage) ? &page : nullptr;
+    }
+    return nullptr;
+}
 
 bool ParseArguments(int argc, char** argv, Arguments& args)
 {
     int files = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help") {
+            args.help = true;
+            return true;
+        }
+    }
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--preview") {
@@ -135,6 +189,17 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
                 return false;
             }
             args.keys.push_back(argv[++i]);
+        } else if (arg == "--codepage") {
+            const AnsiCodePage* page = i + 1 < argc ? FindAnsiCodePage(argv[i + 1]) : nullptr;
+            if (!page) {
+                std::fprintf(stderr, "manifest-check: --codepage takes a Windows ANSI code page that this Windows "
+                                     "has: 874, 932, 936, 949, 950 or 1250 to 1258\n");
+                return false;
+            }
+            args.codePage = page->codePage;
+            ++i;
+        } else if (arg == "--force") {
+            args.force = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             std::fprintf(stderr, "manifest-check: unknown option %s\n", argv[i]);
             return false;
@@ -147,16 +212,87 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
         std::fputs(kUsage, stderr);
         return false;
     }
+    if (args.force && !args.preview) {
+        std::fprintf(stderr, "manifest-check: --force goes with --preview\n");
+        return false;
+    }
+    return true;
+}
+
+// Reads as the notifier does on a Windows with that code page: its reader
+// takes lead bytes and converts UTF-16 in the thread's code page.
+void ReadInCodePage(UINT codePage)
+{
+    for (const AnsiCodePage& page : kAnsiCodePages) {
+        if (page.codePage == codePage)
+            ::SetThreadLocale(page.locale);
+    }
+}
+
+// One file, however it is named: the volume and the file's index on it.
+bool SameFile(const char* a, const char* b)
+{
+    BY_HANDLE_FILE_INFORMATION info[2] = {};
+    const char* paths[2] = {a, b};
+    for (int i = 0; i < 2; ++i) {
+        HANDLE file = ::CreateFileA(paths[i], FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return false;
+        const BOOL got = ::GetFileInformationByHandle(file, &info[i]);
+        ::CloseHandle(file);
+        if (!got)
+            return false;
+    }
+    return info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
+           info[0].nFileIndexHigh == info[1].nFileIndexHigh && info[0].nFileIndexLow == info[1].nFileIndexLow;
+}
+
+// An existing file that does not begin as a PNG does.
+bool IsOtherKindOfFile(const char* path)
+{
+    const DWORD attributes = ::GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    static const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    unsigned char start[8] = {};
+    FILE* file = std::fopen(path, "rb");
+    const size_t got = file ? std::fread(start, 1, sizeof start, file) : 0;
+    if (file)
+        std::fclose(file);
+    return got != sizeof start || std::memcmp(start, kPngSignature, sizeof start) != 0;
+}
+
+// The picture may replace neither an input nor a file of another kind.
+bool PreviewPathIsFree(const Arguments& args)
+{
+    if (!args.preview)
+        return true;
+    std::vector<std::pair<const char*, const char*>> inputs = {{args.manifest, "the manifest"}};
+    for (const char* key : args.keys)
+        inputs.push_back({key, "a key file"});
+    for (const auto& input : inputs) {
+        if (SameFile(args.preview, input.first)) {
+            std::fprintf(stderr, "manifest-check: --preview %s is %s (%s): give the picture a name of its own\n",
+                         args.preview, input.second, input.first);
+            return false;
+        }
+    }
+    if (!args.force && IsOtherKindOfFile(args.preview)) {
+        std::fprintf(stderr, "manifest-check: %s is there and is no PNG picture: give --preview another name, or "
+                             "add --force to replace it\n", args.preview);
+        return false;
+    }
     return true;
 }
 
 // The window as a user who has never answered meets it, drawn by the
 // notifier's own window code.
-bool WritePreview(const char* path, const UpdateInfo& info)
+bool WritePreview(const char* path, const UpdateInfo& info, UINT codePage)
 {
     WindowPicture picture;
     std::string why = "the window cannot be drawn";
-    if (!DrawNotifierWindow(info, picture) ||
+    if (!DrawNotifierWindow(info, picture, codePage) ||
         !WritePngFile(path, picture.width, picture.height, picture.pixels, why)) {
         std::fprintf(stderr, "manifest-check: cannot write %s: %s\n", path, why.c_str());
         return false;
@@ -220,6 +356,55 @@ std::string SignatureLine(const ManifestTrust& trust, const std::vector<Manifest
     return "signature: none";
 }
 
+// Whether the INT's data is a whole decimal number as written, and whether
+// the reader can hold it. White space around it and a sign are left alone:
+// they give the same number.
+struct VersionDigits {
+    bool whole = true;
+    bool beyond = false;
+    std::string digits;
+};
+
+VersionDigits ReadVersionDigits(const std::string& data)
+{
+    // The white space that the reader's rules skip before the number.
+    const char* const blank = " \t\r\n\v\f";
+    VersionDigits read;
+    const size_t begin = data.find_first_not_of(blank);
+    if (begin == std::string::npos)
+        return read;  // empty: the version-number line says what that gives
+    size_t at = begin;
+    const bool negative = data[at] == '-';
+    if (data[at] == '+' || data[at] == '-')
+        ++at;
+    const size_t first = at;
+    while (at < data.size() && data[at] >= '0' && data[at] <= '9')
+        ++at;
+    read.digits = data.substr(first, at - first);
+    read.whole = !read.digits.empty() && data.find_last_not_of(blank) < at;
+    const std::string significant = read.digits.substr(std::min(read.digits.find_first_not_of('0'), read.digits.size()));
+    const std::string limit = negative ? "2147483648" : "2147483647";
+    read.beyond = significant.size() > limit.size() || (significant.size() == limit.size() && significant > limit);
+    return read;
+}
+
+// A shown text whose bytes are not all ASCII: what it shows depends on the
+// user's code page.
+bool HoldsNonAscii(const CString& text)
+{
+    for (char c : text.str())
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return true;
+    return false;
+}
+
+std::string CodePageProblem(const std::string& what, UINT codePage)
+{
+    return what + " holds bytes outside ASCII, which the notifier shows in each user's own ANSI code page: as "
+                  "printed here in code page " + std::to_string(codePage) +
+           ", as other characters in another (check each with --codepage N)";
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -227,15 +412,28 @@ int main(int argc, char** argv)
     Arguments args;
     if (!ParseArguments(argc, argv, args))
         return 2;
+    if (args.help) {
+        std::fputs(kUsage, stdout);
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    // Drawn with the fonts such a Windows links, in a run that has them.
+    int linkedRun = 0;
+    if (args.preview && RanWithLinkedFonts(args.codePage, linkedRun))
+        return linkedRun;
+    ReadInCodePage(args.codePage);
     std::vector<ManifestPublicKey> keys;
     if (!LoadKeys(args, keys))
         return 2;
     std::string bytes;
+    errno = 0;
     if (!ReadWholeFile(args.manifest, bytes)) {
-        std::printf("problem: %s cannot be read\n", args.manifest);
-        PrintNoPreview(args);
-        return 1;
+        std::fprintf(stderr, "manifest-check: cannot read %s: %s\n", args.manifest,
+                     errno ? std::strerror(errno) : "a read failed");
+        return 2;
     }
+    if (!PreviewPathIsFree(args))
+        return 2;
     const ManifestTrust trust = CheckManifestSignature(bytes, keys.data(), static_cast<int>(keys.size()));
     std::string refusal;
     const std::string signatureLine = SignatureLine(trust, keys, refusal);
@@ -244,13 +442,14 @@ int main(int argc, char** argv)
         bytes.resize(refusal.empty() ? trust.signedLength : 0);
     const CString text(bytes.data(), static_cast<int>(bytes.size()));
     UpdateInfo info;
+    ManifestReading reading;
     // The notifier takes a text without the root, or one its reader refuses,
     // for no answer.
     const bool rooted = text.Find("<ORDER>") >= 0;
-    const bool read = rooted && ParseManifest(text, info);
+    const bool read = rooted && ParseManifest(text, info, reading);
     // Written before the report, so that a picture it cannot write ends the
     // run with nothing but that line.
-    if (args.preview && read && !WritePreview(args.preview, info))
+    if (args.preview && read && !WritePreview(args.preview, info, args.codePage))
         return 2;
 
     std::printf("%s\n", signatureLine.c_str());
@@ -262,7 +461,7 @@ int main(int argc, char** argv)
     }
 
     const CString line1 = CString("Zelmo RezuvIrad ") + info.displayVersion + " is released.";
-    const TextMeasure measure;
+    const TextMeasure measure(args.codePage);
     const int lineWidth = kLine1Rect.right - kLine1Rect.left;
     // The caption starts after the round box and its gap.
     const int captionWidth = kFirstSiteRect.right - kFirstSiteRect.left - ::GetSystemMetrics(SM_CXMENUCHECK) - 4;
@@ -270,10 +469,11 @@ int main(int argc, char** argv)
     if (!read) {
         std::printf("shows: nothing\n");
         PrintNoPreview(args);
-        std::printf("problem: %s\n", !rooted ? "no <ORDER>: the notifier takes this for no answer and shows nothing"
-                                             : "the notifier's reader refuses this text (cut short, or a tag or "
-                                               "comment not closed): the notifier takes it for no answer and "
-                                               "shows nothing");
+        if (!rooted)
+            std::printf("problem: no <ORDER>: the notifier takes this for no answer and shows nothing\n");
+        else
+            std::printf("problem: the notifier's reader refuses this text (%s): the notifier takes it for no answer "
+                        "and shows nothing\n", DescribeReadingStop(WhereReadingStopped(reading)).c_str());
         return 1;
     }
     std::printf("version: %d\n", static_cast<int>(info.versionNumber));
@@ -282,8 +482,11 @@ int main(int argc, char** argv)
     // Each link as the browser will get it; one it refuses as it stands.
     for (int i = 0; i < info.siteCount; ++i) {
         const CString opened = WebLinkToOpen(info.sites.links[i]);
-        std::printf("site %d: %s -> %s\n", i + 1, info.sites.names[i].GetString(),
-                    (opened.IsEmpty() ? info.sites.links[i] : opened).GetString());
+        if (!reading.linkFound[i])
+            std::printf("site %d: %s -> (no <LINK>)\n", i + 1, info.sites.names[i].GetString());
+        else
+            std::printf("site %d: %s -> %s\n", i + 1, info.sites.names[i].GetString(),
+                        (opened.IsEmpty() ? info.sites.links[i] : opened).GetString());
     }
     std::printf("window: %d x %d\n", kNotifierWidth, kNotifierBaseHeight + kSiteRowHeight * info.siteCount);
     if (args.preview)
@@ -294,21 +497,37 @@ int main(int argc, char** argv)
         std::printf("problem: %s\n", what.c_str());
         ++problems;
     };
+    const VersionDigits digits = ReadVersionDigits(reading.intData.str());
+    if (reading.intFound && !digits.whole)
+        problem("the version number \"" + reading.intData.str() + "\" is not a whole decimal number: the notifier "
+                "reads it as " + std::to_string(info.versionNumber) + " (the digits before the first other character)");
+    if (reading.intFound && digits.beyond)
+        problem("the version number " + digits.digits + " is beyond what the notifier holds: it reads " +
+                std::to_string(info.versionNumber) + ", and a user who answers it is never offered a later version");
     if (info.versionNumber <= 0)
         problem("the version number is " + std::to_string(info.versionNumber) +
                 " (no INT, or not above 0): every user who answered once is never asked again");
+    if (info.siteCount == 0)
+        problem(std::string(reading.siteFound ? "no <URL> in <SITE>" : "no <SITE> after <VERSION>") +
+                ": the window lists no download site, and YES opens nothing");
+    const bool utf8 = LooksLikeUtf8(bytes);
     for (int i = 0; i < info.siteCount; ++i) {
-        if (WebLinkToOpen(info.sites.links[i]).IsEmpty())
-            problem("site " + std::to_string(i + 1) +
-                    ": the link is not an http:// or https:// link (or holds a control character); YES opens nothing");
-        const std::string hidden = HiddenAmpersand("site " + std::to_string(i + 1) + ": the name shows as",
-                                                   info.sites.names[i]);
+        const std::string site = "site " + std::to_string(i + 1);
+        if (!reading.nameFound[i])
+            problem(site + " has no <NAME>: its radio button shows no name");
+        if (!reading.linkFound[i])
+            problem(site + " has no <LINK> after its <NAME>: YES takes the name for the link");
+        else if (WebLinkToOpen(info.sites.links[i]).IsEmpty())
+            problem(site + ": the link is not an http:// or https:// link (or holds a control character); YES opens nothing");
+        const std::string hidden = HiddenAmpersand(site + ": the name shows as", info.sites.names[i]);
         if (!hidden.empty())
             problem(hidden);
         const int width = measure.Width(info.sites.names[i], kSiteCaptionFormat);
         if (width > captionWidth)
-            problem("site " + std::to_string(i + 1) + ": the name is " + std::to_string(width) +
-                    " pixels wide; its radio button shows " + std::to_string(captionWidth));
+            problem(site + ": the name is " + std::to_string(width) + " pixels wide; its radio button shows " +
+                    std::to_string(captionWidth));
+        if (!utf8 && HoldsNonAscii(info.sites.names[i]))
+            problem(CodePageProblem(site + ": the name", args.codePage));
     }
     const std::string hidden = HiddenAmpersand("line 1 shows as", line1);
     if (!hidden.empty())
@@ -316,14 +535,16 @@ int main(int argc, char** argv)
     const int width = measure.Width(line1, kLineTextFormat);
     if (width > lineWidth)
         problem("line 1 is " + std::to_string(width) + " pixels wide; its place holds " + std::to_string(lineWidth));
+    if (!utf8 && HoldsNonAscii(line1))
+        problem(CodePageProblem("line 1", args.codePage));
     if (info.siteCount > kMaxSitesOnScreen)
         problem(std::to_string(info.siteCount) + " sites make the window " +
                 std::to_string(kNotifierBaseHeight + kSiteRowHeight * info.siteCount) +
                 " pixels high: YES and NO fall off a 1080-pixel screen (43 sites at most)");
     if (CountOf(bytes, "<URL>") > kMaxSitesRead)
         problem(std::to_string(CountOf(bytes, "<URL>")) + " sites: the notifier shows the first 100 and drops the rest");
-    if (LooksLikeUtf8(bytes))
-        problem("the text is UTF-8; the notifier shows it in code page " + std::to_string(::GetACP()) +
+    if (utf8)
+        problem("the text is UTF-8; the notifier shows it in code page " + std::to_string(args.codePage) +
                 ", so its non-ASCII characters come out wrong");
     return problems ? 1 : 0;
 }

@@ -2,6 +2,8 @@
 //   manifest-dump FILE...
 // {"result": true, "siteCount": N, "versionNumber": N, "displayVersion": S,
 //  "sites": [{"name": S, "link": S}, ...]}
+// A text the reader refuses adds "refused": where and why it stopped
+// ("line 3, at </VERSON>: an end tag that differs from its start tag").
 // A file that cannot be read gives the line null, and exit code 1.
 // The whole file is the text, zero bytes included. Strings map each byte to
 // the code point of the same value, so the bytes survive exactly.
@@ -14,6 +16,7 @@
 
 #include "tools/JsonText.h"
 #include "tools/ReadWholeFile.h"
+#include "tools/ReadingStop.h"
 #include "update/Manifest.h"
 
 namespace {
@@ -26,7 +29,8 @@ std::string Json(const CString& text)
 std::string Dump(const std::string& bytes)
 {
     UpdateInfo info;
-    bool result = ParseManifest(CString(bytes.data(), static_cast<int>(bytes.size())), info);
+    ManifestReading reading;
+    bool result = ParseManifest(CString(bytes.data(), static_cast<int>(bytes.size())), info, reading);
     std::string out = "{\"result\": ";
     out += result ? "true" : "false";
     out += ", \"siteCount\": " + std::to_string(info.siteCount);
@@ -39,16 +43,32 @@ std::string Dump(const std::string& bytes)
             out += ", ";
         out += "{\"name\": " + Json(site.name) + ", \"link\": " + Json(site.link) + "}";
     }
-    out += "]}\n";
+    out += "]";
+    if (!result)
+        out += ", \"refused\": " + JsonText(DescribeReadingStop(WhereReadingStopped(reading)));
+    out += "}\n";
     return out;
 }
 
 }  // namespace
 
+const char kUsage[] = "usage: manifest-dump FILE...\n";
+const char kHelp[] =
+    "Prints what the notifier's reader makes of each manifest file, one JSON line a file;\n"
+    "a text it refuses says where reading stopped. Bytes map to the code points of the\n"
+    "same value. Exit 1 when a file cannot be read.\n";
+
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--help") {
+            std::fputs(kUsage, stdout);
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: manifest-dump FILE...\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
 #ifdef _WIN32

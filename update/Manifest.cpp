@@ -37,9 +37,7 @@ CString TextFromUtf16(const CString& text)
     return ThreadAnsiFromUtf16(units.data(), static_cast<int>(units.size()));
 }
 
-}  // namespace
-
-bool ParseManifest(CString text, UpdateInfo& info)
+bool ReadManifest(CString text, UpdateInfo& info, ManifestReading* reading)
 {
     ManifestWaitCursor waitCursor;
 
@@ -51,32 +49,62 @@ bool ParseManifest(CString text, UpdateInfo& info)
         return false;
 
     CMarkup markup;
+    if (reading)
+        reading->textRead = readable;
     markup.LoadText(std::move(readable));
-    if (!markup.FindNextElement(""))
+    if (!markup.FindNextElement("")) {
+        if (reading) {
+            reading->stoppedAt = markup.StoppedAt();
+            reading->stopStatus = markup.StopStatus();
+        }
         return false;
+    }
     markup.EnterElement();
 
     // A missing element leaves the cursor where it was; the next search goes
     // on from there. That is part of the format, so no step is checked.
     markup.FindNextElement("VERSION");
     markup.EnterElement();
-    markup.FindNextElement("INT");
-    info.versionNumber = ParseDecimal(markup.ElementData().Left(kVersionDigitsRead));
+    const bool intFound = markup.FindNextElement("INT");
+    const CString intData = markup.ElementData();
+    info.versionNumber = ParseDecimal(intData.Left(kVersionDigitsRead));
+    if (reading) {
+        reading->intFound = intFound;
+        reading->intData = intData;
+    }
     markup.FindNextElement("DISPLAY");
     info.displayVersion = markup.ElementData();
     markup.LeaveElement();
 
-    markup.FindNextElement("SITE");
+    const bool siteFound = markup.FindNextElement("SITE");
+    if (reading)
+        reading->siteFound = siteFound;
     markup.EnterElement();
     info.siteCount = 0;
     while (info.siteCount < kMaxDownloadSites && markup.FindNextElement("URL")) {
         markup.EnterElement();
-        markup.FindNextElement("NAME");
+        const bool nameFound = markup.FindNextElement("NAME");
         info.sites.names[info.siteCount] = markup.ElementData();
-        markup.FindNextElement("LINK");
+        const bool linkFound = markup.FindNextElement("LINK");
         info.sites.links[info.siteCount] = markup.ElementData();
+        if (reading) {
+            reading->nameFound[info.siteCount] = nameFound;
+            reading->linkFound[info.siteCount] = linkFound;
+        }
         markup.LeaveElement();
         ++info.siteCount;
     }
     return true;
+}
+
+}  // namespace
+
+bool ParseManifest(CString text, UpdateInfo& info)
+{
+    return ReadManifest(std::move(text), info, nullptr);
+}
+
+bool ParseManifest(CString text, UpdateInfo& info, ManifestReading& reading)
+{
+    return ReadManifest(std::move(text), info, &reading);
 }

@@ -7,3 +7,20 @@
 // be UTF-16 with a byte-order mark; it is then read in the thread's ANSI code
 // page.
 bool ParseManifest(CString text, UpdateInfo& info);
+
+// What a reading found beyond UpdateInfo, for the publisher's checker: the
+// text as read (a UTF-16 text converted), where the reader refused it, the
+// INT's data as written, and which searches found their element.
+struct ManifestReading {
+    CString textRead;
+    size_t stoppedAt = static_cast<size_t>(-1);  // an offset in textRead; -1 when it was read
+    int stopStatus = 0;                          // pugixml's xml_parse_status
+    bool intFound = false;
+    CString intData;
+    bool siteFound = false;
+    bool nameFound[kMaxDownloadSites] = {};
+    bool linkFound[kMaxDownloadSites] = {};
+};
+
+// The same reading, and what it found into reading.
+bool ParseManifest(CString text, UpdateInfo& info, ManifestReading& reading);

@@ -195,6 +195,16 @@ void CMarkup::Clear()
     m_parent = m_doc;
     m_current = pugi::xml_node();
     m_remembered = pugi::xml_node();
+    m_stoppedAt = npos;
+    m_stopStatus = pugi::status_ok;
+}
+
+bool CMarkup::Refuse(size_t at, pugi::xml_parse_status status)
+{
+    Clear();
+    m_stoppedAt = at;
+    m_stopStatus = status;
+    return false;
 }
 
 bool CMarkup::LoadText(CString text)
@@ -216,10 +226,8 @@ bool CMarkup::LoadText(CString text)
     // Whatever comes before the first '<' is skipped (a byte-order mark, junk).
     const char* scan = m_leadBytes.any ? m_masked.data() : source;
     size_t first = FindByte(scan, length, 0, '<');
-    if (first == npos) {
-        Clear();
-        return false;
-    }
+    if (first == npos)
+        return Refuse(length, pugi::status_no_document_element);
     m_begin = first;
     m_size = length - first;
     if (m_leadBytes.any)
@@ -233,24 +241,18 @@ bool CMarkup::LoadText(CString text)
     if (!result) {
         // pugixml also judges what follows the root, which we never read.
         size_t rootEnd = FindRootEnd(Scan(), m_size);
-        if (rootEnd == 0 || static_cast<size_t>(result.offset) < rootEnd) {
-            Clear();
-            return false;
-        }
+        if (rootEnd == 0 || static_cast<size_t>(result.offset) < rootEnd)
+            return Refuse(first + static_cast<size_t>(result.offset), result.status);
         m_size = rootEnd;
         if (m_leadBytes.any)
             m_masked.resize(rootEnd);
         result = m_doc.load_buffer(Scan(), m_size, options, pugi::encoding_utf8);
-        if (!result) {
-            Clear();
-            return false;
-        }
+        if (!result)
+            return Refuse(first + static_cast<size_t>(result.offset), result.status);
     }
     m_root = m_doc.document_element();
-    if (!m_root) {
-        Clear();
-        return false;
-    }
+    if (!m_root)
+        return Refuse(first + m_size, pugi::status_no_document_element);
     m_parent = m_doc;
     return true;
 }

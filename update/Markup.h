@@ -24,6 +24,12 @@ public:
     // leaves a document without elements. The parent becomes the document.
     bool LoadText(CString text);
 
+    // After a LoadText that failed: the offset in the text where reading
+    // stopped, and why (pugixml's status; status_no_document_element when
+    // the text holds no element at all). npos after a text that was read.
+    size_t StoppedAt() const { return m_stoppedAt; }
+    pugi::xml_parse_status StopStatus() const { return m_stopStatus; }
+
     // The first child of the parent after the current element (from the
     // first child when there is none) whose name is name; "" matches any.
     // Found, it becomes the current element; else nothing changes.
@@ -44,6 +50,7 @@ public:
 
 private:
     void Clear();
+    bool Refuse(size_t at, pugi::xml_parse_status status);
     const char* Text() const { return m_source.GetString() + m_begin; }
     const char* Scan() const { return m_masked.empty() ? Text() : m_masked.data(); }
     bool NameIs(pugi::xml_node element, const char* name) const;
@@ -61,4 +68,6 @@ private:
     pugi::xml_node m_parent;
     pugi::xml_node m_current;
     pugi::xml_node m_remembered;
+    size_t m_stoppedAt = static_cast<size_t>(-1);
+    pugi::xml_parse_status m_stopStatus = pugi::status_ok;
 };

@@ -1,5 +1,7 @@
 """manifest-check.exe under Wine: a table of manifests, one per problem a
 publisher can make, and a clean one."""
+import os
+
 import pytest
 
 from harness import paths
@@ -22,9 +24,39 @@ def with_root(body):
 CASES = [
     ("clean", manifest(), []),
     ("no ORDER", b"<html><body>503 Service Unavailable</body></html>", ["no <ORDER>"]),
-    ("refused by the reader", b"<ORDER><VERSION><INT>1</INT></VERSION>", ["refuses this text"]),
-    ("no INT", with_root(b"<VERSION><DISPLAY>1.0</DISPLAY></VERSION>"), ["version number is 0"]),
+    ("refused by the reader: cut short", b"<ORDER><VERSION><INT>1</INT></VERSION>",
+     ["refuses this text (line 1, after </VERSION>: the text ends before its root element is closed"]),
+    ("refused by the reader: an end tag that differs",
+     b"<ORDER>\r\n  <VERSION><INT>1</INT>\r\n  </VERSON>\r\n</ORDER>\r\n",
+     ["refuses this text (line 3, at </VERSON>: an end tag that differs from its start tag)"]),
+    ("refused by the reader: a comment never closed", b"<ORDER>\n<!-- old mirror\n<SITE></SITE>\n</ORDER>\n",
+     ["refuses this text (line 2, at <!-- old mirror: a comment not closed)"]),
+    ("no INT", with_root(b"<VERSION><DISPLAY>1.0</DISPLAY></VERSION>"), ["version number is 0", "no <SITE>"]),
     ("negative version", manifest(version=-2), ["version number is -2"]),
+    # What users compare is not the number the publisher wrote.
+    ("a fraction", manifest(version="12.2"), ['version number "12.2" is not a whole decimal number: '
+                                               'the notifier reads it as 12']),
+    ("digit separators", manifest(version="1,220"), ['version number "1,220" is not a whole decimal number: '
+                                                      'the notifier reads it as 1 ']),
+    ("letters after the digits", manifest(version="1220abc"), ['"1220abc" is not a whole decimal number: '
+                                                                'the notifier reads it as 1220']),
+    ("letters alone", manifest(version="twelve"), ['"twelve" is not a whole decimal number', "version number is 0"]),
+    ("beyond what the reader holds", manifest(version=99999999999),
+     ["version number 99999999999 is beyond what the notifier holds: it reads 2147483647"]),
+    ("beyond, with leading zeros", manifest(version="0002147483648"), ["beyond what the notifier holds"]),
+    ("below what the reader holds", manifest(version=-99999999999),
+     ["beyond what the notifier holds: it reads -2147483648", "version number is -2147483648"]),
+    # A matter of taste: the same number.
+    ("white space and a plus sign", manifest(version="\r\n  +1210 \r\n"), []),
+    ("the largest number it holds", manifest(version=2147483647), []),
+    ("no SITE", with_root(b"<VERSION><INT>5</INT><DISPLAY>Codec Pack 12.1</DISPLAY></VERSION>"),
+     ["no <SITE> after <VERSION>: the window lists no download site"]),
+    ("a SITE without URL", manifest(sites=()), ["no <URL> in <SITE>: the window lists no download site"]),
+    # A typo, not a link that is no web link.
+    ("a URL with <LNK> for <LINK>", manifest().replace(b"LINK>", b"LNK>"), ["site 1 has no <LINK> after its <NAME>"]),
+    ("a URL without NAME", with_root(b"<VERSION><INT>5</INT><DISPLAY>12.1</DISPLAY></VERSION><SITE><URL>"
+                                     b"<LINK>http://a.example/1</LINK></URL></SITE>"),
+     ["site 1 has no <NAME>: its radio button shows no name"]),
     ("a file: link", manifest(sites=((b"Main", b"file:///C:/codec.exe"),)), ["not an http:// or https://"]),
     ("a tab inside a link", manifest(sites=((b"Main", b"http://a.example/co\tdec.exe"),)),
      ["not an http:// or https://"]),
@@ -35,6 +67,12 @@ CASES = [
     ("44 sites", manifest(sites=sites(44)), ["fall off a 1080-pixel screen"]),
     ("101 sites", manifest(sites=sites(101)), ["fall off a 1080-pixel screen", "drops the rest"]),
     ("UTF-8 text", manifest(display="Édition été".encode("utf-8")), ["the text is UTF-8"]),
+    # The notifier shows the bytes in each user's code page.
+    ("an EUC-KR version under 1252", manifest(display="코덱 팩 12.2".encode("euc-kr")),
+     ["line 1 holds bytes outside ASCII, which the notifier shows in each user's own ANSI code page: "
+      "as printed here in code page 1252"]),
+    ("a Latin-1 site name", manifest(sites=(("Miroir été".encode("cp1252"), b"http://a.example/1"),)),
+     ["site 1: the name holds bytes outside ASCII"]),
 ]
 
 
@@ -57,6 +95,73 @@ def test_manifest_check(check_wine, tmp_path, text, expected):
     if not expected:
         assert "line 1: Zelmo RezuvIrad Codec Pack 12.1 is released." in lines
         assert "site 1: Main -> http://a.example/1" in lines
+
+
+KOREAN = "코덱 팩 12.1".encode("euc-kr")
+# A trail byte of code page 932 that is "]": there it cannot end the section.
+SHIFT_JIS_CDATA = b"<![CDATA[\x83]]>x]]>"
+NOT_ASCII = "holds bytes outside ASCII, which the notifier shows in each user's own ANSI code page: " \
+            "as printed here in code page %d"
+
+# --codepage and its argument, display version -> line 1 as read, problem lines.
+CODE_PAGES = [
+    ("949 reads EUC-KR", ["--codepage", "949"], KOREAN, KOREAN, ["line 1 " + NOT_ASCII % 949]),
+    ("932 takes a trail byte with its lead", ["--codepage", "932"], SHIFT_JIS_CDATA, b"\x83]]>x",
+     ["line 1 " + NOT_ASCII % 932]),
+    ("1252 by default", [], SHIFT_JIS_CDATA, b"\x83", ["line 1 " + NOT_ASCII % 1252]),
+    ("1252 given", ["--codepage", "1252"], b"12.1", b"12.1", []),
+]
+
+
+@pytest.mark.parametrize("option,written,shown,expected", [c[1:] for c in CODE_PAGES], ids=[c[0] for c in CODE_PAGES])
+def test_the_text_is_read_in_the_code_page_given(check_wine, tmp_path, option, written, shown, expected):
+    path = tmp_path / "upgrade.xml"
+    path.write_bytes(manifest(display=written))
+    out = check_wine.run(paths.exe("manifest-check"), check_wine.windows_path(str(path)), *option)
+    lines = out.stdout.splitlines()
+    assert b"line 1: Zelmo RezuvIrad " + shown + b" is released." in lines, lines
+    problems = [l.decode("latin-1") for l in lines if l.startswith(b"problem: ")]
+    assert len(problems) == len(expected) and all(p.startswith("problem: " + e) for p, e in zip(problems, expected))
+    assert out.returncode == (1 if expected else 0)
+
+
+def test_a_site_without_its_link_names_no_link(check_wine, tmp_path):
+    path = tmp_path / "upgrade.xml"
+    path.write_bytes(manifest().replace(b"LINK>", b"LNK>"))
+    out = check_wine.run(paths.exe("manifest-check"), check_wine.windows_path(str(path)))
+    assert "site 1: Main -> (no <LINK>)" in out.stdout.decode("latin-1").splitlines(), out.stdout
+
+
+# What it cannot do is one line on stderr and exit code 2: a manifest that
+# is not there, an option it cannot follow.
+CANNOT = [
+    ("a missing manifest", [r"{tmp}\absent.xml"], "manifest-check: cannot read {tmp}\\absent.xml: No such file"),
+    ("a code page Windows has not", [r"{tmp}\upgrade.xml", "--codepage", "1200"],
+     "manifest-check: --codepage takes a Windows ANSI code page"),
+    ("--codepage without its number", [r"{tmp}\upgrade.xml", "--codepage"], "manifest-check: --codepage takes"),
+    ("--force without --preview", [r"{tmp}\upgrade.xml", "--force"], "manifest-check: --force goes with --preview"),
+]
+
+
+@pytest.mark.parametrize("args,says", [c[1:] for c in CANNOT], ids=[c[0] for c in CANNOT])
+def test_what_it_cannot_do_is_one_line_and_exit_2(check_wine, tmp_path, args, says):
+    (tmp_path / "upgrade.xml").write_bytes(manifest())
+    tmp = check_wine.windows_path(str(tmp_path))
+    out = check_wine.run(paths.exe("manifest-check"), *[a.format(tmp=tmp) for a in args])
+    assert out.returncode == 2 and out.stdout == b"", out
+    lines = out.stderr.decode("latin-1").splitlines()
+    assert len(lines) == 1 and lines[0].startswith(says.format(tmp=tmp)), lines
+
+
+@pytest.mark.parametrize("tool", ["manifest-check", "manifest-dump"])
+def test_help_prints_the_usage_and_touches_nothing(check_wine, tmp_path, tool):
+    (tmp_path / "upgrade.xml").write_bytes(manifest())
+    # Beside a manifest, which --help leaves unread and unchecked.
+    out = check_wine.run(paths.exe(tool), check_wine.windows_path(str(tmp_path / "upgrade.xml")), "--help") \
+        if tool == "manifest-check" else check_wine.run(paths.exe(tool), "--help")
+    assert out.returncode == 0 and out.stderr == b"", out
+    assert out.stdout.decode().startswith("usage: %s " % tool), out.stdout
+    assert os.listdir(tmp_path) == ["upgrade.xml"] and (tmp_path / "upgrade.xml").read_bytes() == manifest()
 
 
 def hidden_ampersand(what, shows):

@@ -1,6 +1,7 @@
 """The manifest reader in the Windows build, under Wine: manifest-dump.exe
 against the shared table of cases (tests/fixtures/manifest_cases.py), which
 the native build runs under the sanitizers as well."""
+import json
 import os
 import sys
 
@@ -52,3 +53,27 @@ def test_unreadable_file_is_an_error_and_keeps_its_line(dump_wine, tmp_path):
     assert out.returncode != 0
     lines = out.stdout.split(b"\n")
     assert lines[0] == b"null" and manifest_cases.compare(lines[1], manifest_cases.CASES[0][2]) is None
+
+
+def test_a_refused_text_says_where_reading_stopped(dump_wine, tmp_path):
+    files = []
+    for i, (_, text, _) in enumerate(manifest_cases.STOPS):
+        (tmp_path / ("stop%d.xml" % i)).write_bytes(text)
+        files.append(dump_wine.windows_path(str(tmp_path / ("stop%d.xml" % i))))
+    out = dump_wine.run(paths.exe("manifest-dump"), *files)
+    assert out.returncode == 0, out.stderr
+    lines = out.stdout.splitlines()
+    assert len(lines) == len(files)
+    for (name, _, says), line in zip(manifest_cases.STOPS, lines):
+        problem = manifest_cases.compare_stop(line, says)
+        assert problem is None, "%s: %s" % (name, problem)
+    # A text that was read says nothing of the kind.
+    good = tmp_path / "good.xml"
+    good.write_bytes(manifest_cases.CASES[0][1])
+    assert "refused" not in json.loads(dump_wine.run(paths.exe("manifest-dump"), dump_wine.windows_path(str(good))).stdout)
+
+
+def test_help_prints_the_usage(dump_wine, tmp_path):
+    # Also after a file's name: the file is not read.
+    out = dump_wine.run(paths.exe("manifest-dump"), dump_wine.windows_path(str(tmp_path / "absent.xml")), "--help")
+    assert out.returncode == 0 and out.stderr == b"" and out.stdout.startswith(b"usage: manifest-dump FILE...")

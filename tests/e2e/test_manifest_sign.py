@@ -4,8 +4,10 @@ with a password that reaches no command line, and one line for each key or
 manifest it refuses, with the file as it was. Keys are made for the test
 with openssl."""
 import base64
+import grp
 import os
 import re
+import struct
 import subprocess
 
 import pytest
@@ -19,6 +21,7 @@ PASSWORD = "zelmo manifest pass phrase"
 MANIFEST = (b'<?xml version="1.0" encoding="euc-kr"?>\r\n<ORDER>\r\n  <VERSION><INT>1210</INT>'
             b'<DISPLAY>Codec Pack 12.1</DISPLAY></VERSION>\r\n  <SITE><URL><NAME>Main</NAME>'
             b'<LINK>http://downloads.zelmocodec.example/codec.exe</LINK></URL></SITE>\r\n</ORDER>\r\n \t\r\n')
+WEB_GROUP = grp.getgrnam("www-data").gr_gid
 SIGNATURE = re.compile(rb"<!-- signature: ecdsa-p256-sha256 ([A-Za-z0-9+/]+={0,2}) -->\n\Z")
 
 
@@ -100,8 +103,26 @@ def manifest(tmp_path):
     folder.mkdir()
     path = folder / "upgrade.xml"
     path.write_bytes(MANIFEST)
+    # As nginx's workers read it on a server.
+    os.chown(path, 0, WEB_GROUP)
     path.chmod(0o640)
     return path
+
+
+def owner_group_mode(path):
+    st = os.stat(path)
+    return st.st_uid, st.st_gid, st.st_mode
+
+
+def acl_of(entries):
+    """A POSIX access ACL as the kernel stores it: (tag, permissions, id)."""
+    return struct.pack("<I", 2) + b"".join(struct.pack("<HHI", tag, perm, uid) for tag, perm, uid in entries)
+
+
+UNDEFINED_ID = 0xFFFFFFFF
+# Owner rw, the user "nobody" r besides the group, mask r, others nothing.
+ACL = acl_of([(0x01, 6, UNDEFINED_ID), (0x02, 4, 65534), (0x04, 4, UNDEFINED_ID), (0x10, 4, UNDEFINED_ID),
+              (0x20, 0, UNDEFINED_ID)])
 
 
 def test_the_signature_covers_the_files_bytes_and_is_all_that_is_added(keys, manifest, tmp_path):
@@ -113,8 +134,28 @@ def test_the_signature_covers_the_files_bytes_and_is_all_that_is_added(keys, man
     assert signed_part == MANIFEST
     assert verifies(keys.p256_pub, signed_part, signature, str(tmp_path))
     assert not verifies(keys.other_pub, signed_part, signature, str(tmp_path))
-    assert manifest.stat().st_mode & 0o7777 == 0o640
+    assert owner_group_mode(manifest)[:2] == (0, WEB_GROUP) and manifest.stat().st_mode & 0o7777 == 0o640
     assert os.listdir(manifest.parent) == ["upgrade.xml"]
+
+
+def test_the_signed_file_keeps_its_owner_group_mode_and_acl(keys, manifest):
+    os.setxattr(manifest, "system.posix_acl_access", ACL)
+    before = owner_group_mode(manifest)
+    out = sign(keys.p256, str(manifest))
+    assert out.returncode == 0, out.stderr
+    assert owner_group_mode(manifest) == before
+    assert os.getxattr(manifest, "system.posix_acl_access") == ACL
+    assert split(manifest.read_bytes())[0] == MANIFEST
+
+
+@pytest.mark.parametrize("args", [["--help"], ["-h"], ["KEY.pem", "MANIFEST", "--help"]])
+def test_help_prints_the_usage_and_touches_nothing(keys, manifest, args):
+    before = (manifest.read_bytes(), owner_group_mode(manifest))
+    args = [{"KEY.pem": keys.p256, "MANIFEST": str(manifest)}.get(a, a) for a in args]
+    out = subprocess.run([SIGN, *args], capture_output=True, text=True, stdin=subprocess.DEVNULL)
+    assert out.returncode == 0 and out.stderr == ""
+    assert out.stdout.startswith("usage: manifest-sign KEY.pem MANIFEST\n"), out.stdout
+    assert (manifest.read_bytes(), owner_group_mode(manifest)) == before
 
 
 def test_signing_again_with_another_key_replaces_the_signature(keys, manifest, tmp_path):
@@ -206,6 +247,12 @@ REFUSALS = [
                                                       "ZELMO_MANIFEST_KEY_PASSWORD_FILE"]),
     ("p256", None, None, ["cannot read the manifest", "upgrade.xml", "No such file"]),
     ("p256", None, NO_ORDER, ["upgrade.xml has no <ORDER>"]),
+    # What the notifier's reader refuses, it shows nothing for.
+    ("p256", None, MANIFEST.replace(b"</VERSION>", b"</VERSON>"),
+     ["upgrade.xml is refused by the notifier's reader (line 3, at </VERSON>: an end tag that differs from its start "
+      "tag): the notifier takes it for no manifest"]),
+    ("p256", None, MANIFEST[:MANIFEST.index(b"</SITE>")], ["upgrade.xml is refused by the notifier's reader",
+                                                          "the text ends before its root element is closed"]),
     # <ORDER> only inside the old signature comment, which is not signed.
     ("p256", None, NO_ORDER + b"<!-- signature: <ORDER> -->\n", ["upgrade.xml has no <ORDER>"]),
 ]
@@ -220,6 +267,7 @@ def test_a_refusal_is_one_line_and_leaves_the_file_as_it_was(keys, tmp_path, key
     manifest = folder / "upgrade.xml"
     if body is not None:
         manifest.write_bytes(body)
+        os.chown(manifest, 0, WEB_GROUP)
         manifest.chmod(0o640)
     env = dict(os.environ)
     env.pop("ZELMO_MANIFEST_KEY_PASSWORD_FILE", None)
@@ -236,4 +284,4 @@ def test_a_refusal_is_one_line_and_leaves_the_file_as_it_was(keys, tmp_path, key
         assert os.listdir(folder) == []
     else:
         assert os.listdir(folder) == ["upgrade.xml"]
-        assert manifest.read_bytes() == body and manifest.stat().st_mode & 0o7777 == 0o640
+        assert manifest.read_bytes() == body and owner_group_mode(manifest) == (0, WEB_GROUP, 0o100640)

@@ -1,14 +1,17 @@
 """manifest-check --preview: the publisher sees the window before the users
 do. The picture must be the very window the notifier shows for the same
 manifest, made without ever showing a window; bad input writes nothing."""
+import grp
 import os
+import subprocess
 import time
 
 import pytest
 
 from harness import paths
-from harness.registry import REG_BINARY
+from harness.registry import REG_BINARY, Registry
 from harness.screen import MapWatch, differences, read_picture
+from harness.wine import new_prefix
 from notifier import MANIFEST_PATH, SETTINGS_ROOT, Run, manifest
 
 # One prefix for the module; each test starts without the notifier's settings.
@@ -66,10 +69,12 @@ def test_the_preview_is_the_window_the_notifier_shows(wine, server, screen, regi
     path = tmp_path / "upgrade.xml"
     path.write_bytes(text)
     picture_path = tmp_path / "preview.png"
+    # Read and drawn as Korean Windows does.
+    code_page = ["--codepage", "949"] if request.node.get_closest_marker("locale") else []
 
     watch = MapWatch(display)
     try:
-        out = check(wine, wine.windows_path(str(path)), "--preview", wine.windows_path(str(picture_path)))
+        out = check(wine, wine.windows_path(str(path)), *code_page, "--preview", wine.windows_path(str(picture_path)))
         assert out.returncode in (0, 1), out
         assert ("preview: " + wine.windows_path(str(picture_path))).encode() in out.stdout.splitlines(), out.stdout
         # Made without a window on the screen.
@@ -97,6 +102,53 @@ def test_the_preview_is_the_window_the_notifier_shows(wine, server, screen, regi
         time.sleep(0.1)
     print("preview against the screen: %d pixels differ, by %d at most" % (count, largest))
     assert count <= TOLERANCE_PIXELS and largest <= TOLERANCE_LEVEL, (count, largest)
+
+
+KOREAN_ROW = next(r[1] for r in ROWS if r[2])
+# Where the two text lines are drawn, and where the site captions are.
+LINES = (0, 0, 430, 110)
+CAPTIONS = (33, 130, 383, 175)
+
+
+def test_a_preview_in_another_code_page_shows_what_windows_of_that_code_page_shows(wine, registry, display,
+                                                                                   tmp_path):
+    # As a Windows whose code page is 949 draws it, with the links such a
+    # Windows has, added for the run by the tool itself where they are not.
+    path = tmp_path / "upgrade.xml"
+    path.write_bytes(KOREAN_ROW)
+    korean = new_prefix(display, locale="ko_KR.UTF-8")
+
+    def preview(prefix, name, *option):
+        picture = tmp_path / (name + ".png")
+        out = check(prefix, prefix.windows_path(str(path)), *option, "--preview", prefix.windows_path(str(picture)))
+        assert out.returncode == 1, out
+        return read_picture(str(picture))
+
+    try:
+        added = preview(korean, "links-added", "--codepage", "949")
+        # The links were there for the run alone.
+        for face in ("Arial", "Liberation Sans"):
+            assert Registry(korean).get(SYSTEM_LINK, face) is None
+        # What the window on a Korean screen shows (the preview of the
+        # Korean row is that window, pixel for pixel).
+        link_arial_to_hangul(Registry(korean))
+        korean_window = preview(korean, "links-there", "--codepage", "949")
+    finally:
+        korean.close()
+    assert differences(added, korean_window) == (0, 0)
+
+    here = preview(wine, "949-here", "--codepage", "949")
+    for face in ("Arial", "Liberation Sans"):
+        assert registry.get(SYSTEM_LINK, face) is None
+    assert differences(here.crop(*LINES), korean_window.crop(*LINES)) == (0, 0)
+    # The captions: the same characters, drawn by Wine a little apart in a
+    # process of another code page; the rest of the window is the same.
+    count, _ = differences(here, korean_window)
+    assert count == differences(here.crop(*CAPTIONS), korean_window.crop(*CAPTIONS))[0]
+    assert count < 0.1 * (CAPTIONS[2] - CAPTIONS[0]) * (CAPTIONS[3] - CAPTIONS[1])
+    # In code page 1252 the same bytes are other characters.
+    latin = preview(wine, "1252-here")
+    assert differences(latin.crop(*LINES), korean_window.crop(*LINES))[0] > 100
 
 
 def test_the_readme_picture_is_the_sample_manifests_window(wine, tmp_path):
@@ -136,7 +188,20 @@ def test_a_manifest_the_notifier_never_shows_writes_no_picture(wine, tmp_path, t
     assert listing(tmp_path) == ["upgrade.xml"]
 
 
-# name -> arguments after the manifest's path; "{tmp}" is the test's folder.
+def snapshot(folder):
+    """Each name in the folder, with a file's bytes, mode, owner and group."""
+    seen = {}
+    for name in listing(folder):
+        path = os.path.join(folder, name)
+        st = os.lstat(path)
+        seen[name] = (st.st_mode, st.st_uid, st.st_gid,
+                      os.readlink(path) if os.path.islink(path) else read(path) if os.path.isfile(path) else None)
+    return seen
+
+
+# name -> arguments after the manifest's path; "{tmp}" is the test's folder,
+# where upgrade.xml is the manifest, current.xml a link to it, served.xml a
+# second name of it, key.pem a public key and notes.txt a file of another kind.
 BAD_INPUT = [
     ("a folder that does not exist", ["--preview", r"{tmp}\missing\preview.png"]),
     ("a folder in the picture's place", ["--preview", r"{tmp}\taken"]),
@@ -145,18 +210,51 @@ BAD_INPUT = [
     ("an unknown option", ["--preveiw", r"{tmp}\preview.png"]),
     ("no manifest", None),
     ("two manifests", [r"{tmp}\upgrade.xml", "--preview", r"{tmp}\preview.png"]),
+    # An input is never the output, however it is named.
+    ("the manifest itself", ["--preview", r"{tmp}\upgrade.xml"]),
+    ("the manifest through a link", ["--preview", r"{tmp}\current.xml"]),
+    ("the manifest by a second name", ["--preview", r"{tmp}\served.xml"]),
+    ("the manifest, even with --force", ["--preview", r"{tmp}\upgrade.xml", "--force"]),
+    ("the key", ["--key", r"{tmp}\key.pem", "--preview", r"{tmp}\key.pem"]),
+    ("a file that is no PNG", ["--preview", r"{tmp}\notes.txt"]),
+    ("a code page Windows has not", ["--codepage", "65001", "--preview", r"{tmp}\preview.png"]),
 ]
+
+
+def publisher_folder(tmp_path):
+    (tmp_path / "upgrade.xml").write_bytes(read(SAMPLE))
+    (tmp_path / "current.xml").symlink_to("upgrade.xml")
+    os.link(tmp_path / "upgrade.xml", tmp_path / "served.xml")
+    (tmp_path / "taken").mkdir()
+    (tmp_path / "notes.txt").write_bytes(b"mirror list, 2026\n")
+    subprocess.run(["bash", "-c", "openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 | "
+                    "openssl pkey -pubout -out key.pem"], cwd=str(tmp_path), check=True, capture_output=True)
+    for name in ("upgrade.xml", "notes.txt", "key.pem"):
+        os.chown(tmp_path / name, 0, grp.getgrnam("www-data").gr_gid)
+        os.chmod(tmp_path / name, 0o640)
 
 
 @pytest.mark.parametrize("after", [b[1] for b in BAD_INPUT], ids=[b[0] for b in BAD_INPUT])
 def test_bad_input_is_one_line_and_writes_nothing(wine, tmp_path, after):
-    (tmp_path / "upgrade.xml").write_bytes(read(SAMPLE))
-    (tmp_path / "taken").mkdir()
-    before = listing(tmp_path)
+    publisher_folder(tmp_path)
+    before = snapshot(tmp_path)
     tmp = wine.windows_path(str(tmp_path))
     args = [tmp + r"\upgrade.xml"] + [a.format(tmp=tmp) for a in after] if after is not None else [
         "--preview", tmp + r"\preview.png"]
     out = check(wine, *args)
     assert out.returncode == 2, out
     assert out.stdout == b"" and len(out.stderr.splitlines()) == 1, out
-    assert listing(tmp_path) == before
+    assert snapshot(tmp_path) == before
+
+
+def test_force_replaces_a_file_of_another_kind_and_nothing_else(wine, tmp_path):
+    publisher_folder(tmp_path)
+    before = snapshot(tmp_path)
+    tmp = wine.windows_path(str(tmp_path))
+    out = check(wine, tmp + r"\upgrade.xml", "--preview", tmp + r"\notes.txt", "--force")
+    assert out.returncode == 0, out
+    assert differences(read_picture(str(tmp_path / "notes.txt")), read_picture(README_PICTURE)) == (0, 0)
+    del before["notes.txt"]
+    after = snapshot(tmp_path)
+    del after["notes.txt"]
+    assert after == before
