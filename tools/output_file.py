@@ -51,6 +51,20 @@ def attribute_names(path):
         raise
 
 
+def give_attributes(fd, info, path):
+    """Gives the file open as fd the owner, group, extended attributes (an
+    ACL among them) and mode of path, whose stat is info. Raises OSError."""
+    if (info.st_uid, info.st_gid) != (os.geteuid(), os.getegid()):
+        os.fchown(fd, info.st_uid, info.st_gid)
+    # The mode is set after the attributes, as setting an access ACL also
+    # sets the group bits.
+    for name in attribute_names(path):
+        os.setxattr(fd, name, os.getxattr(path, name))
+    os.fchmod(fd, stat.S_IMODE(info.st_mode))
+    if stat.S_IMODE(os.fstat(fd).st_mode) != stat.S_IMODE(info.st_mode):
+        raise OSError(errno.EPERM, "the mode did not hold")
+
+
 def reason(error):
     """An error's words, without the errno and the path that str() adds."""
     return getattr(error, "strerror", None) or str(error)
@@ -120,13 +134,7 @@ class OutputFile:
 
     def keep_attributes(self, fd, info):
         try:
-            if (info.st_uid, info.st_gid) != (os.geteuid(), os.getegid()):
-                os.fchown(fd, info.st_uid, info.st_gid)
-            # The ACL is an extended attribute; the mode is set after it, as
-            # setting an access ACL also sets the group bits.
-            for name in attribute_names(self.place):
-                os.setxattr(fd, name, os.getxattr(self.place, name))
-            os.fchmod(fd, stat.S_IMODE(info.st_mode))
+            give_attributes(fd, info, self.place)
         except OSError as e:
             self.refuse("cannot give the new file the owner, group, mode and attributes of the old (%s); "
                         "it is left as it was" % reason(e))
