@@ -322,6 +322,15 @@ bool LoadKeys(const Arguments& args, std::vector<ManifestPublicKey>& keys)
         }
         keys.push_back(key);
     }
+    // The same key twice, by one name or two, is a slip while keys rotate:
+    // the check would pass on one key where the publisher meant two.
+    if (keys.size() == 2 && std::memcmp(keys[0].xy, keys[1].xy, sizeof keys[0].xy) == 0) {
+        std::fprintf(stderr,
+                     "manifest-check: %s and %s are the same key (%s): give the key in use and the next, two "
+                     "different keys\n",
+                     args.keys[0], args.keys[1], keys[0].fingerprint);
+        return false;
+    }
     return true;
 }
 

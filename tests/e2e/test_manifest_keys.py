@@ -141,3 +141,25 @@ def test_manifest_check_refuses_a_key_the_release_refuses_in_its_words(keys, che
     expected = "manifest-check: " + says.format(path=check_wine.windows_path(path))
     for given in ((path,), (keys["a"], path)):
         assert manifest_check(check_wine, signed_by_a, *given) == (2, [], [expected])
+
+
+@pytest.mark.both_builds
+@pytest.mark.parametrize("second", ["the same file", "a copy"])
+def test_the_same_key_twice_is_refused_by_both_readers_in_one_wording(keys, check_wine, signed_by_a, tmp_path,
+                                                                       second):
+    # While keys rotate, the key in use named twice would check one key
+    # where the publisher meant two.
+    first = keys["a"]
+    other = first
+    if second == "a copy":
+        other = str(tmp_path / "a-copy.pub.pem")
+        with open(first, "rb") as f, open(other, "wb") as copy:
+            copy.write(f.read())
+    release = checker("check", first, other)
+    assert release.returncode == 1
+    [said] = release.stderr.splitlines()
+    assert said.startswith("manifest key: %s and %s are the same key (" % (first, other)), said
+    windows = check_wine.windows_path
+    expected = "manifest-check: " + said[len("manifest key: "):].replace(first, windows(first), 1).replace(
+        " and %s " % other, " and %s " % windows(other), 1)
+    assert manifest_check(check_wine, signed_by_a, first, other) == (2, [], [expected])
