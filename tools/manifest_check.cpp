@@ -129,6 +129,7 @@ struct Arguments {
     const char* preview = nullptr;
     std::vector<const char*> keys;
     UINT codePage = 1252;  // the code page the notifier meets most
+    LCID locale = 0x0409;  // a locale whose code page it is
     bool force = false;
     bool help = false;
 };
@@ -197,6 +198,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
                 return false;
             }
             args.codePage = page->codePage;
+            args.locale = page->locale;
             ++i;
         } else if (arg == "--force") {
             args.force = true;
@@ -217,16 +219,6 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
         return false;
     }
     return true;
-}
-
-// Reads as the notifier does on a Windows with that code page: its reader
-// takes lead bytes and converts UTF-16 in the thread's code page.
-void ReadInCodePage(UINT codePage)
-{
-    for (const AnsiCodePage& page : kAnsiCodePages) {
-        if (page.codePage == codePage)
-            ::SetThreadLocale(page.locale);
-    }
 }
 
 // One file, however it is named: the volume and the file's index on it.
@@ -430,7 +422,9 @@ int main(int argc, char** argv)
     int linkedRun = 0;
     if (args.preview && RanWithLinkedFonts(args.codePage, linkedRun))
         return linkedRun;
-    ReadInCodePage(args.codePage);
+    // Read as the notifier reads on a Windows with that code page: its reader
+    // takes lead bytes and converts UTF-16 in the thread's code page.
+    ::SetThreadLocale(args.locale);
     std::vector<ManifestPublicKey> keys;
     if (!LoadKeys(args, keys))
         return 2;
