@@ -1,6 +1,7 @@
 """Running the notifier itself: its server, its settings, its window."""
 import os
 import time
+import warnings
 
 from harness import clock, paths
 from harness.window_info import inspect
@@ -86,23 +87,49 @@ def local_stamp(wine, offset_days=0):
     return clock.stamp(wine.tz, offset_days)
 
 
+class WineStartFailed(UserWarning):
+    """Wine ended the notifier's process before any code of it ran."""
+
+
+# What Wine says, and all it says, when it cannot set up a new process: now
+# and then on a busy machine. Such a start did nothing at all.
+WINE_START_FAILED = "err:virtual:virtual_alloc_first_teb wine: failed to map the shared user data: c0000018"
+
+
 class Run:
     """One start of the notifier: it either ends by itself or shows its window."""
 
     def __init__(self, wine, program=None):
         self.wine = wine
+        self.program = program or paths.exe("ZelmoRezuvIradNotifier")
+        self.window = None
+        self._start()
+        self.restarted = False
+        wine.runs.append(self)
+
+    def _start(self):
         # It writes today's date: through the launcher that keeps TZ right.
-        self.proc = wine.start(program or paths.exe("ZelmoRezuvIradNotifier"), env=WINE_ERRORS, clock=True)
+        self.proc = self.wine.start(self.program, env=WINE_ERRORS, clock=True)
         self.log = LineLog(self.proc.stdout)
         self.errors = LineLog(self.proc.stderr)
-        self.window = None
-        wine.runs.append(self)
+
+    def _ended(self):
+        """Whether the program ended; a start that Wine failed before the
+        program ran is made again, once, and told as a warning."""
+        if self.proc.poll() is None:
+            return False
+        if self.restarted or self.proc.returncode != 1 or self.errors.whole() != [WINE_START_FAILED]:
+            return True
+        self.restarted = True
+        warnings.warn(WineStartFailed("Wine could not start the notifier (%s); started again" % WINE_START_FAILED))
+        self._start()
+        return self.proc.poll() is not None
 
     def outcome(self, timeout=60):
         """"ended" when the program ended without a window, else "shown"."""
         deadline = time.time() + timeout
         while time.time() < deadline:
-            if self.proc.poll() is not None:
+            if self._ended():
                 return "ended"
             window = inspect(self.wine, TITLE)
             if window["found"] and window["visible"]:
@@ -129,4 +156,7 @@ class Run:
 
     def ended(self, timeout=30):
         """Waits, bounded, for the program to end; its exit code."""
-        return self.wine.wait_exit(self.proc, timeout=timeout)
+        self.wine.wait_exit(self.proc, timeout=timeout)
+        if not self._ended():  # started again: the end of that start
+            self.wine.wait_exit(self.proc, timeout=timeout)
+        return self.proc.returncode
