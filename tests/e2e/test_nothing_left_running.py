@@ -8,7 +8,7 @@ import signal
 import subprocess
 
 from harness import paths
-from harness.process import processes_with, until
+from harness.process import processes_with, program_pids, until
 
 SAMPLE = os.path.join(paths.REPO, "tools", "sample-server", "upgrade.xml")
 HOSTILE = os.path.join(paths.REPO, "scripts", "test-hostile")
@@ -88,8 +88,14 @@ def test_test_hostile_counts_only_what_its_own_run_started(tmp_path):
     # The run's own: an Xvfb and a wineserver kept warm, as scripts/test keeps them.
     ours = dict(base, ZELMO_WINE_ROOT=str(roots["ours"]), ZELMO_WINE_WARM="1", ZELMO_HOSTILE_RUN=str(run_folder))
     try:
-        assert until(lambda: len(servers(markers["other"])) >= 2, timeout=60), processes_with(markers["other"])
+        # Its picture is taken once it has settled: while wine-run starts a
+        # session it runs wineserver more than once, so the servers seen come
+        # and go until the program itself runs.
+        assert until(lambda: program_pids(str(prefixes["other"]), "click_target.exe"), timeout=120), \
+            processes_with(markers["other"])
+        beside_processes = processes_with(markers["other"])
         beside = servers(markers["other"])
+        assert len(beside) >= 2, beside_processes
         ran = subprocess.run([paths.WINE_RUN, "--prefix", str(prefixes["ours"]), paths.exe("window_info"), "none"],
                              env=ours, stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
         assert ran.returncode == 1, ran
@@ -104,7 +110,9 @@ def test_test_hostile_counts_only_what_its_own_run_started(tmp_path):
         # though the other prefix's program still runs.
         assert until(lambda: not hostile_left_running(mark), timeout=20), processes_with(markers["ours"])
         assert other.poll() is None
-        assert servers(markers["other"]) == beside
+        now = processes_with(markers["other"])
+        assert servers(markers["other"]) == beside, "the other prefix's processes were %s and are %s" % (
+            beside_processes, now)
     finally:
         for who in prefixes:
             kill_all(markers[who])

@@ -214,6 +214,18 @@ def test_a_folder_with_other_files_is_refused_untouched(tmp_path, other, beside_
     assert contents(str(folder)) == dict(before, **{other: "mine"})
 
 
+def test_a_folder_that_holds_an_earlier_release_passes_the_check_every_time(tmp_path):
+    """A release made again into its folder: the check of what the folder
+    holds runs many times, with pipefail on as in the script, and never
+    refuses it."""
+    folder = str(tmp_path / "dist")
+    earlier_release(folder)
+    script = 'source "$1" && for i in $(seq 2000); do check_out_folder "$2"; done && echo checked'
+    out = subprocess.run(["bash", "-c", script, "_", os.path.join(paths.REPO, "scripts", "release"), folder],
+                         stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
+    assert (out.returncode, out.stdout, out.stderr) == (0, b"checked\n", b"")
+
+
 def path_without(tool, folder):
     """A PATH on which every program of /usr/bin is found but tool."""
     os.makedirs(folder)
