@@ -101,6 +101,29 @@ def test_the_sample_server_answers_both_paths_as_the_deployments_nginx(tmp_path)
         nginx.close()
 
 
+@pytest.mark.parametrize("address", ["127.0.0.1", "::1"], ids=["IPv4", "IPv6"])
+def test_the_deployments_nginx_answers_on_ipv6_as_on_ipv4(tmp_path, address):
+    # Beside Debian's default site, which listens on both: a user whose
+    # name resolves to the IPv6 address meets the same server.
+    body = manifest()
+    nginx = Nginx(str(tmp_path), body, with_default_site=True)
+    try:
+        got = []
+        for path in (MANIFEST_PATH, COUNTER_PATH):
+            connection = http.client.HTTPConnection(address, nginx.port, timeout=20)
+            try:
+                connection.request("GET", "/" + path, headers={"Host": HOST, "User-Agent": "ZelmoRezuvIrad"})
+                answer = connection.getresponse()
+                got.append((answer.status, answer.read()))
+            finally:
+                connection.close()
+        logged = nginx.log_lines()
+    finally:
+        nginx.close()
+    assert got == [(200, body), (200, b"ok\n")]
+    assert logged == [("GET /%s HTTP/1.1" % path, "200", "ZelmoRezuvIrad") for path in (MANIFEST_PATH, COUNTER_PATH)]
+
+
 def http_get(wine, path=MANIFEST_PATH):
     out = wine.run(paths.exe("http_get"), HOST, path, timeout=300)
     assert out.returncode == 0, out.stderr

@@ -14,9 +14,15 @@ MANIFEST_FILE = os.path.join("zelmo_codec", "update", "standard", "upgrade.xml")
 
 
 def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+    """A port free on both loopbacks, as nginx listens on both."""
+    while True:
+        with socket.socket() as s, socket.socket(socket.AF_INET6) as s6:
+            s.bind(("127.0.0.1", 0))
+            try:
+                s6.bind(("::1", s.getsockname()[1]))
+            except OSError:
+                continue
+            return s.getsockname()[1]
 
 
 def wait_listening(port, proc, what, timeout=20):
@@ -60,7 +66,7 @@ def default_site(port, folder):
     shutil.copytree("/var/www/html", html)
     with open(DEFAULT_SITE) as f:
         site = f.read()
-    site = re.sub(r"\n\s*listen \[::\]:80 default_server;", "", site)
+    site = re.sub(r"listen \[::\]:80 default_server;", "listen [::1]:%d default_server;" % port, site)
     site = re.sub(r"listen 80 default_server;", "listen 127.0.0.1:%d default_server;" % port, site)
     site = re.sub(r"root /var/www/html;", "root %s;\n\taccess_log %s combined;"
                   % (html, os.path.join(folder, "default-access.log")), site)
@@ -83,6 +89,7 @@ class Nginx(_Server):
             server = f.read()
         # Only where it listens, what it serves and where it logs change.
         server = re.sub(r"listen 80;", "listen 127.0.0.1:%d;" % self.port, server)
+        server = re.sub(r"listen \[::\]:80;", "listen [::1]:%d;" % self.port, server)
         server = re.sub(r"root /srv/zelmo;", "root %s;" % self.root, server)
         server = re.sub(r"access_log \S+ combined;", "access_log %s combined;" % self.access_log, server)
         if with_default_site:
