@@ -24,8 +24,8 @@ COUNTER = "/count/insert.php?pid=codec&kind=4"
 PROXIED = "http://update.zelmocodec.example:80" + COUNTER
 
 
-def line(day, request, status=200, time="10:00:00 +0000", agent="ZelmoRezuvIrad"):
-    return '10.0.0.1 - - [%s:%s] "%s" %d 3 "-" "%s"\n' % (day, time, request, status, agent)
+def line(day, request, status=200, time="10:00:00 +0000", agent="ZelmoRezuvIrad", referer="-"):
+    return '10.0.0.1 - - [%s:%s] "%s" %d 3 "%s" "%s"\n' % (day, time, request, status, referer, agent)
 
 
 ROTATED_GZ = [  # the oldest; then two days with no request at all
@@ -118,6 +118,45 @@ ODD = [
     # A day logged with no counter request is a day of 0, not a day left out.
     (line("02/Apr/2027", "GET / HTTP/1.1", agent="curl/7.88.1"), "2027-04-02", False),
 ]
+
+
+# Counter requests the table leaves out, beside one it counts: (what is
+# logged, the total, the whole of stderr). The line names only the kinds
+# that occur; tools/server-check's requests are its own kind whatever their
+# answer, also where the per-line reader reads them (a one-digit day).
+CHECK = "tools/server-check"
+NOT_COUNTED_LINE = "counter-report: %d counter request(s) not counted: %s\n"
+NOT_COUNTED = [
+    ("all counted", [], 1, ""),
+    ("server-check's alone", [line("15/Dec/2026", GET_COUNTER, referer=CHECK)], 1,
+     NOT_COUNTED_LINE % (1, "1 from tools/server-check")),
+    ("server-check's, whatever the answer", [
+        line("15/Dec/2026", GET_COUNTER, status=404, referer=CHECK),
+        line("5/Dec/2026", "GET %s HTTP/1.1" % PROXIED, referer=CHECK)], 1,
+     NOT_COUNTED_LINE % (2, "2 from tools/server-check")),
+    ("no 2xx alone", [line("15/Dec/2026", GET_COUNTER, status=502)], 1,
+     NOT_COUNTED_LINE % (1, "1 answered with no 2xx status")),
+    ("another agent alone", [line("15/Dec/2026", GET_COUNTER, agent="curl/7.88.1"),
+                             line("15/Dec/2026", GET_COUNTER, agent="-")], 1,
+     NOT_COUNTED_LINE % (2, '2 from another User-Agent than "ZelmoRezuvIrad"')),
+    ("every kind", [
+        line("15/Dec/2026", GET_COUNTER, agent="curl/7.88.1"), line("15/Dec/2026", GET_COUNTER, status=304),
+        line("15/Dec/2026", GET_COUNTER, referer=CHECK), line("15/Dec/2026", GET_COUNTER, status=404)], 1,
+     NOT_COUNTED_LINE % (4, '1 from tools/server-check, 2 answered with no 2xx status, '
+                            '1 from another User-Agent than "ZelmoRezuvIrad"')),
+    ("a Referer near the check's counts", [line("15/Dec/2026", GET_COUNTER, referer=near) for near in (
+        CHECK + "/2", "Tools/server-check", "http://example.com/tools/server-check", CHECK + " ")], 5, ""),
+    ("not a counter request, from the check", [line("15/Dec/2026", "GET /zelmo_codec/update/standard/upgrade.php "
+                                                    "HTTP/1.1", referer=CHECK)], 1, ""),
+]
+
+
+@pytest.mark.parametrize("lines,total,stderr", [r[1:] for r in NOT_COUNTED], ids=[r[0] for r in NOT_COUNTED])
+def test_says_which_requests_it_did_not_count_and_names_only_the_kinds_that_occur(tmp_path, lines, total, stderr):
+    (tmp_path / "access.log").write_text("".join([line("15/Dec/2026", GET_COUNTER), *lines]))
+    out = report(str(tmp_path / "access.log"))
+    assert (out.returncode, out.stderr) == (0, stderr)
+    assert out.stdout.splitlines()[-1].split() == ["total", str(total)]
 
 
 def every_day(first, last):
