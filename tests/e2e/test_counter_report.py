@@ -159,6 +159,50 @@ def test_says_which_requests_it_did_not_count_and_names_only_the_kinds_that_occu
     assert out.stdout.splitlines()[-1].split() == ["total", str(total)]
 
 
+MANIFEST_ONLY = (line("14/Dec/2026", "GET /zelmo_codec/update/standard/upgrade.php HTTP/1.1") +
+                 line("15/Dec/2026", "GET / HTTP/1.1", agent="curl/7.88.1")).encode()
+ZERO_DAYS = "day,count\n2026-12-14,0\n2026-12-15,0\n"
+EMPTY = "counter-report: %s: nothing was logged, so nothing is counted\n"
+EMPTY_AMONG_OTHERS = "counter-report: %s: nothing was logged there; the other logs are counted\n"
+
+# Counts of nothing: (the logs, in the order given, the exit code, the
+# table's days with their count or None for no table, the whole of stderr,
+# whether --csv and --png write their file). With nothing logged nothing is
+# written; days logged with no request counted are a table of zeros, and
+# both files are written.
+EMPTY_COUNTS = [
+    ("an empty log", [("access.log", b"")], 1, None, EMPTY % "access.log is empty", False),
+    ("empty logs, one gzipped, one of blank lines", [
+        ("access.log", b""), ("access.log.1", b"\n\r\n"), ("access.log.2.gz", gzip.compress(b""))], 1, None,
+     EMPTY % "access.log, access.log.1, access.log.2.gz are empty", False),
+    ("an empty log among others", [("access.log", b""), ("access.log.1", MANIFEST_ONLY)], 0, ZERO_DAYS,
+     EMPTY_AMONG_OTHERS % "access.log is empty", True),
+    ("days logged, none counted", [("access.log", MANIFEST_ONLY)], 0, ZERO_DAYS, "", True),
+]
+
+
+@pytest.mark.parametrize("outputs", [[], ["--csv", "days.csv"], ["--png", "days.png"],
+                                     ["--csv", "days.csv", "--png", "days.png"]], ids=["", "csv", "png", "csv,png"])
+@pytest.mark.parametrize("logs,code,days,stderr,writes", [r[1:] for r in EMPTY_COUNTS],
+                         ids=[r[0] for r in EMPTY_COUNTS])
+def test_a_count_of_nothing(tmp_path, outputs, logs, code, days, stderr, writes):
+    for name, data in logs:
+        (tmp_path / name).write_bytes(data)
+    out = report(*outputs, *(name for name, _ in logs), cwd=str(tmp_path))
+    assert (out.returncode, out.stderr) == (code, stderr)
+    if days is None:
+        assert out.stdout == ""
+    else:
+        assert [l.split() for l in out.stdout.splitlines()] == [
+            ["day", "count"], *(row.split(",") for row in days.splitlines()[1:]), ["total", "0"]]
+    written = sorted(set(os.listdir(tmp_path)) - {name for name, _ in logs})
+    assert written == (sorted(outputs[1::2]) if writes else [])
+    if writes and "--csv" in outputs:
+        assert (tmp_path / "days.csv").read_text() == days
+    if writes and "--png" in outputs:
+        assert (tmp_path / "days.png").read_bytes().startswith(PNG_SIGNATURE)
+
+
 def every_day(first, last):
     day = datetime.date.fromisoformat(first)
     while day <= datetime.date.fromisoformat(last):
