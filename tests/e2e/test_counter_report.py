@@ -8,9 +8,11 @@ import gzip
 import os
 import random
 import shutil
+import signal
 import stat
 import subprocess
 import tempfile
+import time
 import zlib
 
 import pytest
@@ -543,3 +545,94 @@ def test_a_log_named_twice_is_read_once_and_said_so(tmp_path, second):
     assert out.returncode == 0, out.stderr
     assert out.stdout.splitlines()[-1].split() == ["total", "7"]
     assert "counter-report: read once, though named more than once: access.log (also as %s)\n" % again in out.stderr
+
+
+def big_gzipped_log(path, lines):
+    """A gzipped log of many members, made in no time: one member of a
+    thousand lines, over and over."""
+    member = gzip.compress("".join(line("%02d/Dec/2026" % (1 + i % 28), GET_COUNTER) for i in range(1000)).encode(),
+                           compresslevel=1)
+    with open(path, "wb") as f:
+        for _ in range(lines // 1000):
+            f.write(member)
+
+
+def test_ctrl_c_ends_with_130_and_leaves_the_folder_as_it_was(publisher):
+    big_gzipped_log(os.path.join(publisher, "big.log.gz"), 3000000)
+    before = snapshot(publisher)
+    run = subprocess.Popen(["/usr/bin/python3", REPORT, "--csv", "days.csv", "--png", "chart.png", "big.log.gz"],
+                           cwd=publisher, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        # Both files are made aside before the log is read.
+        deadline = time.monotonic() + 60
+        while sum(name.startswith((".days.csv.", ".chart.png.")) for name in os.listdir(publisher)) < 2:
+            assert run.poll() is None and time.monotonic() < deadline, "no file made aside"
+            time.sleep(0.01)
+        run.send_signal(signal.SIGINT)
+        stdout, stderr = run.communicate(timeout=60)
+    finally:
+        run.kill()
+    assert (run.returncode, stdout, stderr) == (130, "", "")
+    assert snapshot(publisher) == before
+
+
+def closed_pipe():
+    """The writing end of a pipe whose reader has gone."""
+    read, write = os.pipe()
+    os.close(read)
+    return write
+
+
+# The table's reader gone: (what is run, whether stderr goes to the same
+# pipe). The tool ends at once, exit code 0, without a word.
+CLOSED_PIPES = [
+    ("the table", ["access.log"], False),
+    ("the table and the notes after it", ["access.log", "access.log.1", "access.log.2.gz"], True),
+    ("--help", ["--help"], False),
+    ("--help, stderr too", ["--help"], True),
+]
+
+
+@pytest.mark.parametrize("args,both", [r[1:] for r in CLOSED_PIPES], ids=[r[0] for r in CLOSED_PIPES])
+def test_a_closed_pipe_ends_it_quietly(tmp_path, args, both):
+    write_logs(str(tmp_path))
+    pipe = closed_pipe()
+    try:
+        out = subprocess.run(["/usr/bin/python3", REPORT, *args], cwd=str(tmp_path), stdout=pipe,
+                             stderr=pipe if both else subprocess.PIPE, timeout=60)
+    finally:
+        os.close(pipe)
+    assert (out.returncode, out.stderr) == (0, None if both else b"")
+
+
+def test_a_long_table_into_head_ends_quietly(tmp_path):
+    # Some 27,000 days of rows, more than a pipe holds once head has gone.
+    day = datetime.date(1950, 1, 1)
+    with open(tmp_path / "access.log", "w") as f:
+        while day.year < 2025:
+            f.write(line(day.strftime("%d/%b/%Y"), GET_COUNTER))
+            day += datetime.timedelta(days=1)
+    out = subprocess.run(["bash", "-c", 'set -o pipefail; "$0" access.log | head -1', REPORT], cwd=str(tmp_path),
+                         capture_output=True, text=True, timeout=60)
+    assert (out.returncode, out.stdout, out.stderr) == (0, "day           count\n", "")
+
+
+def test_ctrl_c_while_it_loads_its_modules_ends_with_130_too(tmp_path):
+    # The Ctrl-C comes as the tool imports gzip, made certain by an import hook.
+    hook = tmp_path / "hook"
+    hook.mkdir()
+    (hook / "sitecustomize.py").write_text(
+        "import sys\n\n\nclass Interrupt:\n    def find_spec(self, name, path=None, target=None):\n"
+        "        if name == 'gzip':\n            raise KeyboardInterrupt\n\n\nsys.meta_path.insert(0, Interrupt())\n")
+    write_logs(str(tmp_path))
+    out = subprocess.run(["/usr/bin/python3", REPORT, "access.log"], cwd=str(tmp_path), capture_output=True,
+                         text=True, timeout=60, env=dict(os.environ, PYTHONPATH=str(hook)))
+    assert (out.returncode, out.stdout, out.stderr) == (130, "", "")
+
+
+def test_a_table_it_cannot_write_is_one_line_and_exit_2(tmp_path):
+    write_logs(str(tmp_path))
+    with open("/dev/full", "w") as full:
+        out = subprocess.run(["/usr/bin/python3", REPORT, "access.log"], cwd=str(tmp_path), stdout=full,
+                             stderr=subprocess.PIPE, text=True, timeout=60)
+    assert (out.returncode, out.stderr) == (2, "counter-report: cannot write the table (No space left on device)\n")
