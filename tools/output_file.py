@@ -11,6 +11,14 @@ never anything but a plain file. A file that is replaced keeps its owner,
 group, mode and extended attributes (its ACL with them); a new one gets the
 mode the umask gives. Anything refused raises Refused with one line and
 leaves the place as it was.
+
+On Windows there is no owner, group or extended attribute to give (Python
+has no os.fchown or os.*xattr there) and the mode is only the read-only
+flag: a read-only file is refused, as Windows replaces none. The new file's
+ACL is the one it inherits from the folder, as the old file's was unless it
+was given one of its own: os.replace (MoveFileEx) keeps no ACL of the file
+it replaces, and writing into that file to keep its ACL would let a reader
+see it half written.
 """
 import errno
 import os
@@ -38,8 +46,13 @@ def csv_with_header(header):
     return Kind("a %s CSV" % header, lambda head: head.split(b"\n", 1)[0].rstrip(b"\r") == line)
 
 
-def file_id(info):
-    return info.st_dev, info.st_ino
+def file_id(info, path):
+    """What tells the file at path apart, however it is named. Where the file
+    system gives no file number (st_ino 0, as some do on Windows), its real
+    path stands in."""
+    if info.st_ino:
+        return info.st_dev, info.st_ino
+    return None, os.path.normcase(os.path.realpath(path))
 
 
 def attribute_names(path):
@@ -51,17 +64,27 @@ def attribute_names(path):
         raise
 
 
+def mode_kept(mode):
+    # Windows' stat adds execute bits by the name's extension, which fstat
+    # cannot see: there only the read-only flag is the file's own.
+    return mode & stat.S_IWRITE if os.name == "nt" else stat.S_IMODE(mode)
+
+
 def give_attributes(fd, info, path):
     """Gives the file open as fd the owner, group, extended attributes (an
-    ACL among them) and mode of path, whose stat is info. Raises OSError."""
-    if (info.st_uid, info.st_gid) != (os.geteuid(), os.getegid()):
+    ACL among them) and mode of path, whose stat is info, as far as the
+    platform has them. Raises OSError."""
+    if hasattr(os, "fchown") and (info.st_uid, info.st_gid) != (os.geteuid(), os.getegid()):
         os.fchown(fd, info.st_uid, info.st_gid)
     # The mode is set after the attributes, as setting an access ACL also
     # sets the group bits.
-    for name in attribute_names(path):
-        os.setxattr(fd, name, os.getxattr(path, name))
-    os.fchmod(fd, stat.S_IMODE(info.st_mode))
-    if stat.S_IMODE(os.fstat(fd).st_mode) != stat.S_IMODE(info.st_mode):
+    if hasattr(os, "listxattr"):
+        for name in attribute_names(path):
+            os.setxattr(fd, name, os.getxattr(path, name))
+    # A read-only copy on Windows could be neither written nor removed.
+    if hasattr(os, "fchmod") and os.name != "nt":
+        os.fchmod(fd, stat.S_IMODE(info.st_mode))
+    if mode_kept(os.fstat(fd).st_mode) != mode_kept(info.st_mode):
         raise OSError(errno.EPERM, "the mode did not hold")
 
 
@@ -92,8 +115,8 @@ class OutputFile:
         except OSError as e:
             self.refuse(reason(e))
         if info is not None:
-            if file_id(info) in self.inputs:
-                self.refuse("is %s, an input; nothing was written" % self.inputs[file_id(info)])
+            if file_id(info, self.place) in self.inputs:
+                self.refuse("is %s, an input; nothing was written" % self.inputs[file_id(info, self.place)])
             if stat.S_ISDIR(info.st_mode):
                 self.refuse("is a folder")
             if not stat.S_ISREG(info.st_mode):
@@ -109,12 +132,10 @@ class OutputFile:
             self.refuse("cannot write in %s: %s" % (os.path.dirname(self.path) or ".", reason(e)))
         try:
             if info is None:
-                umask = os.umask(0)
-                os.umask(umask)
-                os.fchmod(fd, 0o666 & ~umask)
+                self.give_new_mode(fd)
             else:
                 self.keep_attributes(fd, info)
-        except Refused:
+        except BaseException:  # a Ctrl-C too
             self.discard()
             raise
         finally:
@@ -131,6 +152,18 @@ class OutputFile:
         # An empty file holds nothing to lose.
         if head and not self.kind.matches(head):
             self.refuse("is not %s; --force writes over it" % self.kind.name)
+
+    def give_new_mode(self, fd):
+        """The mode a new file gets from the umask; mkstemp's is 0600. On
+        Windows the file is writable as it is."""
+        if not hasattr(os, "fchmod") or os.name == "nt":
+            return
+        umask = os.umask(0)
+        os.umask(umask)
+        try:
+            os.fchmod(fd, 0o666 & ~umask)
+        except OSError as e:
+            self.refuse("cannot give the new file its mode (%s)" % reason(e))
 
     def keep_attributes(self, fd, info):
         try:

@@ -5,12 +5,15 @@ refuses, in a publisher's folder that must stay as it was; what it writes,
 and the chart it draws."""
 import datetime
 import gzip
+import importlib.machinery
+import importlib.util
 import os
 import random
 import shutil
 import signal
 import stat
 import subprocess
+import sys
 import tempfile
 import time
 import zlib
@@ -636,3 +639,89 @@ def test_a_table_it_cannot_write_is_one_line_and_exit_2(tmp_path):
         out = subprocess.run(["/usr/bin/python3", REPORT, "access.log"], cwd=str(tmp_path), stdout=full,
                              stderr=subprocess.PIPE, text=True, timeout=60)
     assert (out.returncode, out.stderr) == (2, "counter-report: cannot write the table (No space left on device)\n")
+
+
+def load_report():
+    """The tool as a module, to run in this process."""
+    hook = sys.excepthook
+    loader = importlib.machinery.SourceFileLoader("counter_report", REPORT)
+    module = importlib.util.module_from_spec(importlib.util.spec_from_loader(loader.name, loader))
+    loader.exec_module(module)
+    sys.excepthook = hook  # the tool's own is for a process of its own
+    return module
+
+
+# What stderr says after the table of the logs write_logs writes.
+NOTES = ('counter-report: 2 counter request(s) not counted: 1 answered with no 2xx status, 1 from another '
+         'User-Agent than "ZelmoRezuvIrad"\ncounter-report: 3 malformed line(s) skipped\n')
+
+# Where Python lacks what the output module gives a replaced file, as on
+# Windows: (the mode of the file replaced or None, the exit code, what stderr
+# says). The mode there is the read-only flag alone, and Windows replaces no
+# read-only file.
+WITHOUT_OWNERS = [
+    ("a new file", None, 0, NOTES),
+    ("over a writable file", 0o644, 0, NOTES),
+    ("over a read-only file", 0o444, 2, "counter-report: --csv days.csv: cannot give the new file the owner, group, "
+     "mode and attributes of the old (the mode did not hold); it is left as it was\n"),
+]
+
+
+@pytest.mark.parametrize("mode,code,says", [r[1:] for r in WITHOUT_OWNERS], ids=[r[0] for r in WITHOUT_OWNERS])
+def test_writes_where_python_has_no_owners_modes_or_attributes(tmp_path, monkeypatch, capsys, mode, code, says):
+    tool = load_report()
+    write_logs(str(tmp_path))
+    if mode is not None:
+        (tmp_path / "days.csv").write_text("day,count\n")
+        os.chmod(tmp_path / "days.csv", mode)
+    before = snapshot(str(tmp_path))
+    monkeypatch.chdir(tmp_path)
+    for name in ("fchown", "fchmod", "listxattr", "getxattr", "setxattr", "geteuid", "getegid"):
+        monkeypatch.delattr(os, name)
+    monkeypatch.setattr(os, "name", "nt")
+    try:
+        ended = tool.main(["--csv", "days.csv", "access.log", "access.log.1", "access.log.2.gz"])
+    finally:
+        monkeypatch.undo()  # before pytest reports on a POSIX system
+    assert ended == code
+    assert capsys.readouterr().err == says
+    if code:
+        assert snapshot(str(tmp_path)) == before
+    else:
+        assert (tmp_path / "days.csv").read_text().startswith("day,count\n2026-12-10,1\n2026-12-11,0\n")
+        assert sorted(os.listdir(tmp_path)) == ["access.log", "access.log.1", "access.log.2.gz", "days.csv"]
+
+
+# Logs and outputs where the file system gives no file number (st_ino and
+# st_dev 0): (the arguments, the exit code, the total or None, what stderr
+# says). Each file is still told apart by its real path.
+NO_FILE_NUMBERS = [
+    ("three logs", ["access.log", "access.log.1", "access.log.2.gz"], 0, 7, NOTES),
+    ("a log named twice", ["access.log", "link.log", "access.log.1", "access.log.2.gz"], 0, 7,
+     "counter-report: read once, though named more than once: access.log (also as link.log)\n" + NOTES),
+    ("an input through a link", ["--force", "--csv", "link.log", "access.log", "access.log.1"], 2, None,
+     "counter-report: --csv link.log: is access.log, an input; nothing was written\n"),
+]
+
+
+@pytest.mark.parametrize("args,code,total,says", [r[1:] for r in NO_FILE_NUMBERS], ids=[r[0] for r in NO_FILE_NUMBERS])
+def test_tells_files_apart_where_there_is_no_file_number(tmp_path, monkeypatch, capsys, args, code, total, says):
+    tool = load_report()
+    write_logs(str(tmp_path))
+    os.symlink("access.log", tmp_path / "link.log")
+    monkeypatch.chdir(tmp_path)
+    stat_of = os.stat
+
+    def no_file_number(*args, **kwargs):
+        info = stat_of(*args, **kwargs)
+        return os.stat_result((info.st_mode, 0, 0, *info[3:10]))
+    monkeypatch.setattr(os, "stat", no_file_number)
+    try:
+        ended = tool.main(args)
+    finally:
+        monkeypatch.undo()
+    assert ended == code
+    out = capsys.readouterr()
+    assert out.err == says
+    if total is not None:
+        assert out.out.splitlines()[-1].split() == ["total", str(total)]
