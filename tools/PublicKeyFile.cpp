@@ -27,6 +27,8 @@ std::string Oid(const char (&bytes)[N])
 }
 
 const std::string kIdEcPublicKey = Oid("\x2a\x86\x48\xce\x3d\x02\x01");
+const std::string kRsa = Oid("\x2a\x86\x48\x86\xf7\x0d\x01\x01\x01");
+const std::string kDsa = Oid("\x2a\x86\x48\xce\x38\x04\x01");
 const std::string kPrime256v1 = Oid("\x2a\x86\x48\xce\x3d\x03\x01\x07");
 
 struct Named {
@@ -34,11 +36,11 @@ struct Named {
     const char* name;
 };
 const Named kOtherKeys[] = {
-    {Oid("\x2a\x86\x48\x86\xf7\x0d\x01\x01\x01"), "an RSA key"},
+    {kRsa, "an RSA key"},
     {Oid("\x2a\x86\x48\x86\xf7\x0d\x01\x01\x0a"), "an RSA-PSS key"},
     {Oid("\x2b\x65\x70"), "an Ed25519 key"},
     {Oid("\x2b\x65\x71"), "an Ed448 key"},
-    {Oid("\x2a\x86\x48\xce\x38\x04\x01"), "a DSA key"},
+    {kDsa, "a DSA key"},
 };
 const Named kCurves[] = {
     {Oid("\x2b\x81\x04\x00\x22"), "secp384r1"},
@@ -172,17 +174,17 @@ bool DerElement(const std::string& der, size_t at, uint8_t& tag, size_t& start, 
     return true;
 }
 
-// The algorithm's OID in a SubjectPublicKeyInfo, and its parameters: the
-// content of an OID there, else their bytes as they are.
-bool AlgorithmOf(const std::string& spki, std::string& oid, std::string& parameters)
+// The algorithm's OID in the AlgorithmIdentifier at at, and its parameters:
+// the content of an OID there, else their bytes as they are.
+bool AlgorithmAt(const std::string& der, size_t at, std::string& oid, std::string& parameters)
 {
     uint8_t tag;
-    size_t keyAt, keyEnd, algorithmAt, algorithmEnd, oidAt, oidEnd;
-    if (!DerElement(spki, 0, tag, keyAt, keyEnd) || !DerElement(spki, keyAt, tag, algorithmAt, algorithmEnd) ||
-        !DerElement(spki, algorithmAt, tag, oidAt, oidEnd) || tag != 0x06)
+    size_t algorithmAt, algorithmEnd, oidAt, oidEnd;
+    if (!DerElement(der, at, tag, algorithmAt, algorithmEnd) || !DerElement(der, algorithmAt, tag, oidAt, oidEnd) ||
+        tag != 0x06)
         return false;
-    oid = spki.substr(oidAt, oidEnd - oidAt);
-    parameters = oidEnd < algorithmEnd ? spki.substr(oidEnd, algorithmEnd - oidEnd) : std::string();
+    oid = der.substr(oidAt, oidEnd - oidAt);
+    parameters = oidEnd < algorithmEnd ? der.substr(oidEnd, algorithmEnd - oidEnd) : std::string();
     if (!parameters.empty() && parameters[0] == 0x06) {
         size_t at, end;
         if (!DerElement(parameters, 0, tag, at, end))
@@ -190,6 +192,66 @@ bool AlgorithmOf(const std::string& spki, std::string& oid, std::string& paramet
         parameters = parameters.substr(at, end - at);
     }
     return true;
+}
+
+bool AlgorithmOf(const std::string& spki, std::string& oid, std::string& parameters)
+{
+    uint8_t tag;
+    size_t keyAt, keyEnd;
+    return DerElement(spki, 0, tag, keyAt, keyEnd) && AlgorithmAt(spki, keyAt, oid, parameters);
+}
+
+// The algorithm of an unencrypted private key block: PKCS#8, or the
+// traditional RSA, DSA and EC forms.
+bool PrivateKeyAlgorithm(const PemBlock& block, std::string& oid, std::string& parameters)
+{
+    parameters.clear();
+    if (block.label == "RSA PRIVATE KEY") {
+        oid = kRsa;
+        return true;
+    }
+    if (block.label == "DSA PRIVATE KEY") {
+        oid = kDsa;
+        return true;
+    }
+    const std::string& der = block.der;
+    uint8_t tag;
+    size_t keyAt, keyEnd, versionAt, at;
+    if (!block.readable || !DerElement(der, 0, tag, keyAt, keyEnd) || !DerElement(der, keyAt, tag, versionAt, at))
+        return false;
+    if (block.label == "PRIVATE KEY")
+        return AlgorithmAt(der, at, oid, parameters);
+    if (block.label != "EC PRIVATE KEY")
+        return false;
+    // The private key, then [0] the curve.
+    while (at < keyEnd) {
+        size_t content;
+        if (!DerElement(der, at, tag, content, at))
+            return false;
+        if (tag == 0xA0) {
+            size_t oidAt, oidEnd;
+            if (!DerElement(der, content, tag, oidAt, oidEnd) || tag != 0x06)
+                return false;
+            oid = kIdEcPublicKey;
+            parameters = der.substr(oidAt, oidEnd - oidAt);
+            return true;
+        }
+    }
+    return false;
+}
+
+// What a key of that algorithm is, as a refusal names it; empty for P-256.
+std::string OtherKind(const std::string& oid, const std::string& parameters)
+{
+    if (const char* other = NameOf(kOtherKeys, oid))
+        return other;
+    if (oid == kIdEcPublicKey) {
+        if (parameters == kPrime256v1)
+            return std::string();
+        const char* curve = NameOf(kCurves, parameters);
+        return std::string("a key on another curve (") + (curve ? curve : "not P-256") + ")";
+    }
+    return "a key that is not an elliptic-curve key";
 }
 
 // Why a SubjectPublicKeyInfo that is not a P-256 point written whole is refused.
@@ -231,8 +293,15 @@ bool OnePublicKeyBlock(const std::string& text, const std::string& path, PemBloc
     }
     for (const PemBlock& block : blocks)
         if (block.label.find("PRIVATE KEY") != std::string::npos) {
-            why = path + " is a private key, which is never built in: give its public half, `openssl pkey -in " +
-                  path + " -pubout -out PUBLIC.pem`";
+            // Its public half is worth asking for only where it would be taken.
+            std::string oid, parameters, kind;
+            if (PrivateKeyAlgorithm(block, oid, parameters))
+                kind = OtherKind(oid, parameters);
+            if (!kind.empty())
+                why = path + " is the private half of " + kind + ": " + kTakes + " only";
+            else
+                why = path + " is a private key, which is never built in: give its public half, `openssl pkey -in " +
+                      path + " -pubout -out PUBLIC.pem`";
             return false;
         }
     if (blocks.size() != 1) {

@@ -24,12 +24,14 @@ MAX_KEYS = 2
 P256_SPKI_PREFIX = bytes.fromhex("3059301306072a8648ce3d020106082a8648ce3d030107034200")
 ID_EC_PUBLIC_KEY = bytes.fromhex("2a8648ce3d0201")
 PRIME256V1 = bytes.fromhex("2a8648ce3d030107")
+RSA = bytes.fromhex("2a864886f70d010101")
+DSA = bytes.fromhex("2a8648ce380401")
 OTHER_KEYS = {
-    bytes.fromhex("2a864886f70d010101"): "an RSA key",
+    RSA: "an RSA key",
     bytes.fromhex("2a864886f70d01010a"): "an RSA-PSS key",
     bytes.fromhex("2b6570"): "an Ed25519 key",
     bytes.fromhex("2b6571"): "an Ed448 key",
-    bytes.fromhex("2a8648ce380401"): "a DSA key",
+    DSA: "a DSA key",
 }
 CURVES = {
     bytes.fromhex("2b81040022"): "secp384r1",
@@ -79,18 +81,59 @@ def der_element(der, at):
     return tag, at, at + length
 
 
-def algorithm_of(spki):
-    """The algorithm OID and its parameters' bytes in a SubjectPublicKeyInfo."""
-    _, start, _ = der_element(spki, 0)
-    _, alg_start, alg_end = der_element(spki, start)
-    tag, oid_start, oid_end = der_element(spki, alg_start)
+def algorithm_at(der, at):
+    """The algorithm OID and its parameters' bytes in the AlgorithmIdentifier
+    at at: the content of an OID there, else their bytes as they are."""
+    _, alg_start, alg_end = der_element(der, at)
+    tag, oid_start, oid_end = der_element(der, alg_start)
     if tag != 0x06:
         raise ValueError
-    params = spki[oid_end:alg_end]
+    params = der[oid_end:alg_end]
     if params[:1] == b"\x06":
         _, p_start, p_end = der_element(params, 0)
         params = params[p_start:p_end]
-    return spki[oid_start:oid_end], params
+    return der[oid_start:oid_end], params
+
+
+def algorithm_of(spki):
+    """The algorithm OID and its parameters' bytes in a SubjectPublicKeyInfo."""
+    _, start, _ = der_element(spki, 0)
+    return algorithm_at(spki, start)
+
+
+def private_key_algorithm(label, der):
+    """The algorithm OID and parameters of an unencrypted private key block
+    (PKCS#8, or the traditional RSA, DSA and EC forms); ValueError when they
+    cannot be told."""
+    if label == "RSA PRIVATE KEY":
+        return RSA, b""
+    if label == "DSA PRIVATE KEY":
+        return DSA, b""
+    if not der:
+        raise ValueError
+    _, start, end = der_element(der, 0)
+    _, _, at = der_element(der, start)  # the version
+    if label == "PRIVATE KEY":
+        return algorithm_at(der, at)
+    if label == "EC PRIVATE KEY":
+        # The private key, then [0] the curve.
+        while at < end:
+            tag, content, at = der_element(der, at)
+            if tag == 0xA0:
+                tag, oid_start, oid_end = der_element(der, content)
+                if tag != 0x06:
+                    raise ValueError
+                return ID_EC_PUBLIC_KEY, der[oid_start:oid_end]
+    raise ValueError
+
+
+def other_kind(oid, params):
+    """What a key of that algorithm is, as a refusal names it, or None for P-256."""
+    if oid in OTHER_KEYS:
+        return OTHER_KEYS[oid]
+    if oid == ID_EC_PUBLIC_KEY:
+        return None if params == PRIME256V1 else "a key on another curve (%s)" % CURVES.get(params, "not P-256")
+    return "a key that is not an elliptic-curve key"
 
 
 def point_of(spki, path):
@@ -130,7 +173,16 @@ def load(path):
     if not blocks:
         raise BadKey("%s is not a PEM file: give the public key that `openssl pkey -in PRIVATE.pem -pubout` "
                      "writes" % path)
-    if any("PRIVATE KEY" in label for label, _ in blocks):
+    for label, der in blocks:
+        if "PRIVATE KEY" not in label:
+            continue
+        # Its public half is worth asking for only where it would be taken.
+        try:
+            kind = other_kind(*private_key_algorithm(label, der))
+        except ValueError:
+            kind = None
+        if kind:
+            raise BadKey("%s is the private half of %s: %s only" % (path, kind, TAKES))
         raise BadKey("%s is a private key, which is never built in: give its public half, "
                      "`openssl pkey -in %s -pubout -out PUBLIC.pem`" % (path, path))
     if len(blocks) != 1:

@@ -69,6 +69,15 @@ REFUSED = [
     ("non-ascii-base64", "{path} is not valid PEM: its base64 is broken"),
     ("private", "{path} is a private key, which is never built in: give its public half, "
                 "`openssl pkey -in {path} -pubout -out PUBLIC.pem`"),
+    ("private-traditional", "{path} is a private key, which is never built in: give its public half, "
+                            "`openssl pkey -in {path} -pubout -out PUBLIC.pem`"),
+    # A half that would be refused too is not asked for.
+    ("rsa-private", "{path} is the private half of an RSA key: %s only" % TAKES),
+    ("rsa-private-traditional", "{path} is the private half of an RSA key: %s only" % TAKES),
+    ("p384-private", "{path} is the private half of a key on another curve (secp384r1): %s only" % TAKES),
+    ("p384-private-traditional", "{path} is the private half of a key on another curve (secp384r1): %s only"
+     % TAKES),
+    ("secp256k1-private", "{path} is the private half of a key on another curve (secp256k1): %s only" % TAKES),
     ("rsa", "{path} is an RSA key: %s only" % TAKES),
     ("p384", "{path} is a key on another curve (secp384r1): %s only" % TAKES),
     ("secp256k1", "{path} is a key on another curve (secp256k1): %s only" % TAKES),

@@ -111,9 +111,10 @@ def openssl(*args):
 
 def write_wrong_kinds(folder):
     """Writes files in FOLDER that hold no P-256 public key: a P-256 private
-    key, an RSA public key, public keys on two other curves and a file that
-    is no PEM; returns {NAME: path}, with "missing" for a path where there
-    is no file."""
+    key, an RSA public key, public keys on two other curves, the private
+    keys of those (PKCS#8, and the traditional form as "NAME-traditional")
+    and a file that is no PEM; returns {NAME: path}, with "missing" for a
+    path where there is no file."""
     paths = {name: "%s/%s" % (folder, file) for name, file in (
         ("private", "private.pem"), ("rsa", "rsa.pub.pem"), ("p384", "p384.pub.pem"),
         ("secp256k1", "secp256k1.pub.pem"), ("not-pem", "not-pem.pem"),
@@ -126,6 +127,11 @@ def write_wrong_kinds(folder):
         private = "%s/%s.pem" % (folder, name)
         openssl("genpkey", *options, "-out", private)
         openssl("pkey", "-in", private, "-pubout", "-out", paths[name])
+    for name in ("rsa", "p384", "secp256k1"):
+        paths[name + "-private"] = "%s/%s.pem" % (folder, name)
+    for name in ("private", "rsa-private", "p384-private"):
+        paths[name + "-traditional"] = paths[name].replace(".pem", "-traditional.pem")
+        openssl("pkey", "-in", paths[name], "-traditional", "-out", paths[name + "-traditional"])
     with open(paths["not-pem"], "w") as f:
         f.write("not a key\n")
     return paths
