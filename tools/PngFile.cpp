@@ -131,7 +131,9 @@ bool WritePngFile(const char* path, int width, int height, const std::vector<BYT
     }
     char temporary[MAX_PATH + 1] = {};
     if (!::GetTempFileNameA(FolderOf(path).c_str(), "png", 0, temporary)) {
-        why = SystemMessage(::GetLastError());
+        const DWORD error = ::GetLastError();
+        why = error == ERROR_DIRECTORY || error == ERROR_PATH_NOT_FOUND ? "there is no folder " + FolderOf(path)
+                                                                        : SystemMessage(error);
         return false;
     }
     TemporaryFile cleanup(temporary);

@@ -58,7 +58,9 @@ bool LooksLikeUtf8(const std::string& text)
     if (text.size() >= 2 && static_cast<unsigned char>(text[0]) == 0xFF && static_cast<unsigned char>(text[1]) == 0xFE)
         return false;  // UTF-16, which the reader converts
     bool multiByte = false;
-    for (size_t i = 0; i < text.size();) {
+    // A byte-order mark shows nowhere: the reader starts at the first "<".
+    const size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    for (size_t i = start; i < text.size();) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         int follow = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
         if (follow < 0 || (follow == 1 && c < 0xC2))
@@ -240,6 +242,12 @@ bool SameFile(const char* a, const char* b)
            info[0].nFileIndexHigh == info[1].nFileIndexHigh && info[0].nFileIndexLow == info[1].nFileIndexLow;
 }
 
+bool IsFolder(const char* path)
+{
+    const DWORD attributes = ::GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 // An existing file that does not begin as a PNG does.
 bool IsOtherKindOfFile(const char* path)
 {
@@ -269,6 +277,10 @@ bool PreviewPathIsFree(const Arguments& args)
                          args.preview, input.second, input.first);
             return false;
         }
+    }
+    if (IsFolder(args.preview)) {
+        std::fprintf(stderr, "manifest-check: --preview %s is a folder: give the picture a file name\n", args.preview);
+        return false;
     }
     if (!args.force && IsOtherKindOfFile(args.preview)) {
         std::fprintf(stderr, "manifest-check: %s is there and is no PNG picture: give --preview another name, or "
@@ -430,6 +442,10 @@ int main(int argc, char** argv)
         return 2;
     std::string bytes;
     errno = 0;
+    if (IsFolder(args.manifest)) {
+        std::fprintf(stderr, "manifest-check: cannot read %s: it is a folder, not a manifest\n", args.manifest);
+        return 2;
+    }
     if (!ReadWholeFile(args.manifest, bytes)) {
         std::fprintf(stderr, "manifest-check: cannot read %s: %s\n", args.manifest,
                      errno ? std::strerror(errno) : "a read failed");

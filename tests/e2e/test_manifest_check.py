@@ -67,6 +67,10 @@ CASES = [
     ("44 sites", manifest(sites=sites(44)), ["fall off a 1080-pixel screen"]),
     ("101 sites", manifest(sites=sites(101)), ["fall off a 1080-pixel screen", "drops the rest"]),
     ("UTF-8 text", manifest(display="Édition été".encode("utf-8")), ["the text is UTF-8"]),
+    # A byte-order mark shows nowhere: only the text after it can be UTF-8.
+    ("a byte-order mark before ASCII", b"\xef\xbb\xbf" + manifest(), []),
+    ("a byte-order mark before UTF-8", b"\xef\xbb\xbf" + manifest(display="Édition été".encode("utf-8")),
+     ["the text is UTF-8"]),
     # The notifier shows the bytes in each user's code page.
     ("an EUC-KR version under 1252", manifest(display="코덱 팩 12.2".encode("euc-kr")),
      ["line 1 holds bytes outside ASCII, which the notifier shows in each user's own ANSI code page: "
@@ -136,6 +140,7 @@ def test_a_site_without_its_link_names_no_link(check_wine, tmp_path):
 # is not there, an option it cannot follow.
 CANNOT = [
     ("a missing manifest", [r"{tmp}\absent.xml"], "manifest-check: cannot read {tmp}\\absent.xml: No such file"),
+    ("a folder for the manifest", [r"{tmp}"], "manifest-check: cannot read {tmp}: it is a folder, not a manifest"),
     ("a code page Windows has not", [r"{tmp}\upgrade.xml", "--codepage", "1200"],
      "manifest-check: --codepage takes a Windows ANSI code page"),
     ("--codepage without its number", [r"{tmp}\upgrade.xml", "--codepage"], "manifest-check: --codepage takes"),

@@ -245,6 +245,17 @@ def test_bad_input_is_one_line_and_writes_nothing(wine, tmp_path, after):
     assert out.returncode == 2, out
     assert out.stdout == b"" and len(out.stderr.splitlines()) == 1, out
     assert snapshot(tmp_path) == before
+    said = SAYS.get(tuple(after or ()))
+    if said:
+        assert out.stderr.decode("latin-1").rstrip("\r\n") == said.format(tmp=tmp)
+
+
+# What some of them say, in the words a publisher reads.
+SAYS = {
+    ("--preview", r"{tmp}\missing\preview.png"):
+        "manifest-check: cannot write {tmp}\\missing\\preview.png: there is no folder {tmp}\\missing\\",
+    ("--preview", r"{tmp}\taken"): "manifest-check: --preview {tmp}\\taken is a folder: give the picture a file name",
+}
 
 
 def test_force_replaces_a_file_of_another_kind_and_nothing_else(wine, tmp_path):
