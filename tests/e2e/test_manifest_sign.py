@@ -243,8 +243,11 @@ REFUSALS = [
                                       "with the password in ZELMO_MANIFEST_KEY_PASSWORD_FILE"]),
     ("traditional", "wrong", MANIFEST, ["cannot open", "traditional.pem",
                                         "with the password in ZELMO_MANIFEST_KEY_PASSWORD_FILE"]),
-    ("encrypted", "no-such-password-file", MANIFEST, ["cannot read the password file",
-                                                      "ZELMO_MANIFEST_KEY_PASSWORD_FILE"]),
+    ("encrypted", "no-such-password-file", MANIFEST, [
+        "cannot read the password file ", "/no-such-password-file (ZELMO_MANIFEST_KEY_PASSWORD_FILE names it): "
+                                          "no such file"]),
+    ("encrypted", ".", MANIFEST, ["cannot read the password file ", " (ZELMO_MANIFEST_KEY_PASSWORD_FILE names it): "
+                                                                    "it is a folder"]),
     ("p256", None, None, ["cannot read the manifest", "upgrade.xml", "No such file"]),
     ("p256", None, NO_ORDER, ["upgrade.xml has no <ORDER>"]),
     # What the notifier's reader refuses, it shows nothing for.

@@ -7,6 +7,7 @@ redirects and for a proxy that is not there. Every request goes through
 import email.utils
 import hashlib
 import os
+import shutil
 import subprocess
 import time
 
@@ -20,6 +21,7 @@ from notifier import COUNTER_PATH, MANIFEST_PATH, manifest
 
 SERVER_CHECK = os.path.join(paths.REPO, "tools", "server-check")
 SIGN = os.path.join(paths.REPO, "tools", "manifest-sign")
+COUNTER_REPORT = os.path.join(paths.REPO, "tools", "counter-report")
 HOST = "update.zelmocodec.example"
 
 
@@ -118,6 +120,9 @@ def test_the_example_whose_server_name_is_not_the_host_is_told_apart(tmp_path):
         "problem: no <ORDER>: the notifier takes this for no answer and shows nothing",
         "problem: the counter's answer is 404 Not Found, not 200: this server does not count the request as "
         "tools/publish/nginx-zelmo.conf does",
+        "problem: both paths answer 404: the server that answered is not the one tools/publish/nginx-zelmo.conf "
+        "sets up for updates.example.org; set its server_name to updates.example.org (Debian's default site "
+        "answers a name no server names)",
     ]
     assert logged == []
     with open(os.path.join(folder, "default-access.log")) as f:
@@ -210,9 +215,51 @@ def test_it_asks_exactly_as_the_notifier_asks(wine, scripted):
     for path in (MANIFEST_PATH, COUNTER_PATH):
         assert wine.run(paths.exe("http_get"), HOST, path, timeout=300).returncode == 0
     notifier = [(r.method, r.target, r.version, r.headers) for r in scripted.requests]
-    assert checked == notifier
+    # The same, but for the Referer that tells the check apart in the log.
+    assert checked == [(m, t, v, dict(h, referer="tools/server-check")) for m, t, v, h in notifier]
     assert notifier[0] == ("GET", "http://%s:80/%s" % (HOST, MANIFEST_PATH), "HTTP/1.1",
                            {"host": HOST, "user-agent": "ZelmoRezuvIrad"})
+
+
+def test_its_requests_are_never_counted_as_users(tmp_path):
+    folder = str(tmp_path / "origin")
+    os.makedirs(folder)
+    nginx = Nginx(folder, manifest())
+    try:
+        for _ in range(3):
+            assert server_check("--proxy", "127.0.0.1:%d" % nginx.port, HOST)[0] == 0
+    finally:
+        nginx.close()
+    out = subprocess.run([COUNTER_REPORT, nginx.access_log], capture_output=True, text=True, timeout=120,
+                         stdin=subprocess.DEVNULL)
+    assert out.returncode == 0, out.stderr
+    assert out.stdout.splitlines()[-1].split() == ["total", "0"]
+    assert "3 from tools/server-check" in out.stderr, out.stderr
+
+
+def test_without_the_build_it_checks_all_but_the_body_and_says_what_that_needs(scripted, tmp_path):
+    # A checkout with the tools alone: nothing built, no Wine needed.
+    for name in ("tools", "cmake"):
+        shutil.copytree(os.path.join(paths.REPO, name), str(tmp_path / name),
+                        ignore=shutil.ignore_patterns("__pycache__", "*.cpp", "*.h"))
+    scripted.answer(MANIFEST_PATH, manifest())
+    scripted.answer(COUNTER_PATH, b"ok\n")
+    out = subprocess.run([str(tmp_path / "tools" / "server-check"), "--proxy", scripted.proxy, HOST],
+                         capture_output=True, text=True, timeout=120, stdin=subprocess.DEVNULL)
+    lines = out.stdout.splitlines()
+    assert (out.returncode, out.stderr, problems(lines)) == (0, "", []), out
+    assert "manifest body: not checked, as build/bin/manifest-check.exe is not built: `cmake --preset windows && " \
+           "cmake --build --preset windows --target publisher_tools` builds it" in lines, lines
+    assert "counter status: 200 OK" in lines
+    # A signature cannot be checked without it: that is no check at all.
+    key = str(tmp_path / "key.pem")
+    openssl("genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", key)
+    openssl("pkey", "-in", key, "-pubout", "-out", key + ".pub")
+    out = subprocess.run([str(tmp_path / "tools" / "server-check"), "--proxy", scripted.proxy, "--key", key + ".pub",
+                          HOST], capture_output=True, text=True, timeout=120, stdin=subprocess.DEVNULL)
+    assert (out.returncode, out.stdout) == (2, ""), out
+    assert out.stderr.startswith("server-check: --key needs manifest-check to check the signature, and "
+                                 "build/bin/manifest-check.exe is not built"), out.stderr
 
 
 @pytest.mark.parametrize("location, problem", [
