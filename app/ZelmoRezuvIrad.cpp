@@ -46,7 +46,7 @@ BOOL CZelmoRezuvIradWin7App::InitInstance()
 
     // An administrator turned the notifier off: no request, no window and
     // nothing written.
-    if (NotifierTurnedOffByPolicy())
+    if (!PolicyLetsNotifierRun())
         return FALSE;
 
     SetRegistryKey(kProfileRegistryKey);
