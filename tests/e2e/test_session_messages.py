@@ -1,8 +1,8 @@
 """What other programs and Windows send to the notifier while it checks:
 with the server holding the manifest's answer, then the counter's, the hidden
 window answers at once, and the end of the session ends the run with nothing
-more sent or written. A flood of sent messages holds no request past its
-limit."""
+more sent or written and no DLL's detach code run. A flood of sent messages
+holds no request past its limit."""
 import re
 import threading
 import time
@@ -47,13 +47,13 @@ def paths_requested(server):
     return [r.path.lstrip("/") for r in server.requests]
 
 
-def held_run(wine, server, held):
+def held_run(wine, server, held, winedebug=None):
     """A run whose request of that path waits for the test's release; the
     other one answers at once."""
     release = threading.Event()
     server.answer(MANIFEST_PATH, manifest(), held_until=release if held == MANIFEST_PATH else None)
     server.answer(COUNTER_PATH, b"", held_until=release if held == COUNTER_PATH else None)
-    run = Run(wine)
+    run = Run(wine, winedebug=winedebug)
     assert until(lambda: server.requests_for(held), 60), "the request of %s never came" % held
     return run, release
 
@@ -92,15 +92,31 @@ def test_messages_sent_while_a_request_waits_are_answered_and_the_check_goes_on(
     assert registry.get_text(KEY, "later") == local_stamp(wine, 7)
 
 
+# Wine's loader traces each call of a DLL's entry point: an end by
+# ExitProcess calls every loaded DLL's with PROCESS_DETACH.
+LOADER_TRACE = "fixme-all,+module"
+
+
+def detached_dlls(run):
+    """The DLLs whose entry points the notifier's process called for its
+    end, by the loader's trace: the calls of the thread that loaded WinINet,
+    the notifier's main thread (its launcher loads no WinINet)."""
+    calls = [re.match(r'([0-9a-f]+):trace:module:MODULE_InitDLL \(\w+ L"([^"]+)",(\w+),', line)
+             for line in run.errors.whole()]
+    calls = [call.groups() for call in calls if call]
+    [thread] = {thread for thread, dll, reason in calls if dll.lower() == "wininet.dll" and reason == "PROCESS_ATTACH"}
+    return [dll for t, dll, reason in calls if t == thread and reason == "PROCESS_DETACH"]
+
+
 @pytest.mark.parametrize("held", [*HELD.values(), None], ids=[*HELD.keys(), "window shown"])
 def test_the_end_of_the_session_ends_the_run_at_once_with_nothing_more_sent_or_written(wine, server, registry,
                                                                                       held):
     if held:
-        run, release = held_run(wine, server, held)
+        run, release = held_run(wine, server, held, winedebug=LOADER_TRACE)
     else:
         release = threading.Event()
         server.answer(MANIFEST_PATH, manifest())
-        run = Run(wine)
+        run = Run(wine, winedebug=LOADER_TRACE)
         assert run.outcome() == "shown"
     try:
         assert (send(wine, WM_QUERYENDSESSION) or (None,))[0] == 1
@@ -109,6 +125,9 @@ def test_the_end_of_the_session_ends_the_run_at_once_with_nothing_more_sent_or_w
         assert run.ended(timeout=15) == 0
     finally:
         release.set()
+    # Ended without any DLL's detach code: with the worker inside WinINet,
+    # one of them could wait for a lock the worker holds.
+    assert detached_dlls(run) == []
     if held == MANIFEST_PATH:
         # No counter request, and not even the key was made.
         assert paths_requested(server) == [MANIFEST_PATH]
