@@ -55,7 +55,8 @@ void CZelmoRezuvIradWin7Dlg::OnEndSession(BOOL ending)
     // does no clean-up at process exit, so under Wine only its loader's
     // trace of the detach calls tells the two apart.
     if (ending) {
-        // It only starts the end: waiting for it lets this thread go no further.
+        // It only starts the end: the wait lets this thread go no further.
+        // Should it fail, ExitProcess still ends the run.
         if (::TerminateProcess(::GetCurrentProcess(), 0))
             ::WaitForSingleObject(::GetCurrentProcess(), INFINITE);
         ::ExitProcess(0);

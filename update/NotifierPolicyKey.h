@@ -4,5 +4,6 @@
 // False when the machine's policy, or where it has none the user's, turns
 // the notifier off, and when the thread cannot give up the impersonation it
 // takes for the machine's read. A key or value that cannot be read is no
-// policy. Leaves the process and the thread as it found them otherwise.
+// policy. It changes nothing of the process, and otherwise leaves the
+// thread as it found it.
 bool PolicyLetsNotifierRun();
