@@ -43,12 +43,17 @@ BOOL CZelmoRezuvIradWin7Dlg::OnInitDialog()
 
     CheckForUpdate();
 
-    // At the work area's corner: a taskbar at the left or the top stays on
-    // top and would cover the window's edge. With the taskbar at the bottom
-    // it is the screen's corner.
+    // At the primary monitor's work area's corner: a taskbar at the left or
+    // the top stays on top and would cover the window's edge. With the
+    // taskbar at the bottom it is the screen's corner. The program is not
+    // DPI-aware, so on a scaled display MoveWindow takes scaled coordinates:
+    // GetMonitorInfo scales the work area as it does every coordinate it
+    // hands such a program, where SPI_GETWORKAREA gives physical pixels.
     RECT work = {};
-    if (!::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0))
-        work = RECT{};
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    if (::GetMonitorInfoA(::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor))
+        work = monitor.rcWork;
     MoveWindow(work.left + m_rectWindow.left, work.top + m_rectWindow.top, m_rectWindow.Width(), m_rectWindow.Height(),
                TRUE);
     // Where the user asked Windows to show keyboard cues always, the focus is

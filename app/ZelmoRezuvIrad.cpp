@@ -44,9 +44,9 @@ BOOL CZelmoRezuvIradWin7App::InitInstance()
     if (GetLastError() == ERROR_ALREADY_EXISTS)
         return FALSE;
 
-    // An administrator turned the notifier off: no request, no window and
-    // nothing written.
-    if (NotifierTurnedOffByPolicy())
+    // An administrator turned the notifier off, or its read left the thread
+    // impersonating: no request, no window and nothing written.
+    if (!PolicyLetsNotifierRun())
         return FALSE;
 
     SetRegistryKey(kProfileRegistryKey);

@@ -48,6 +48,17 @@ void CZelmoRezuvIradWin7Dlg::OnEndSession(BOOL ending)
     // written so far is already in the registry, and the key, the handles
     // and the fetch still under way go with the process. A shown window
     // answers nothing, as when it is closed.
-    if (ending)
+    // Not ExitProcess: the worker may be inside WinINet holding a lock that a
+    // DLL's detach code would wait for, and the sign-out would hang on us.
+    // TerminateProcess runs no detach code, as Microsoft's ExitProcess page
+    // advises where the state of every thread is unknown. Wine's WinINet
+    // does no clean-up at process exit, so under Wine only its loader's
+    // trace of the detach calls tells the two apart.
+    if (ending) {
+        // It only starts the end: the wait lets this thread go no further.
+        // Should it fail, ExitProcess still ends the run.
+        if (::TerminateProcess(::GetCurrentProcess(), 0))
+            ::WaitForSingleObject(::GetCurrentProcess(), INFINITE);
         ::ExitProcess(0);
+    }
 }

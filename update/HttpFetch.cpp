@@ -109,9 +109,15 @@ bool WaitAnsweringSentMessages(HANDLE event, DWORD waitMs)
 {
     const ULONGLONG deadline = GetTickCount64() + waitMs;
     for (;;) {
+        // The queue's index also comes back for a system event the thread
+        // must act on, even one the peek below leaves where it is: the wait
+        // would then return at once on every pass. So the deadline is taken
+        // here on each pass, whatever woke the last one.
         const ULONGLONG now = GetTickCount64();
-        const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
-        const DWORD woken = MsgWaitForMultipleObjectsEx(1, &event, left, QS_SENDMESSAGE, 0);
+        if (now >= deadline)
+            return WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
+        const DWORD woken =
+            MsgWaitForMultipleObjectsEx(1, &event, static_cast<DWORD>(deadline - now), QS_SENDMESSAGE, 0);
         if (woken != WAIT_OBJECT_0 + 1)
             return woken == WAIT_OBJECT_0;
         // Delivers every sent message waiting and removes nothing.

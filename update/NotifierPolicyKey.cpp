@@ -45,52 +45,19 @@ private:
     HKEY m_key = nullptr;
 };
 
-// Registry virtualization, which a 32-bit program without an execution level
-// gets on Windows, would read the machine's key merged with the user's
-// VirtualStore copy, which the user can write: a copy of the value there
-// would hide the administrator's. Turned off on this process's token for the
-// machine's read alone, and on again after it, as the settings rely on it.
-class VirtualizationPaused {
+class ThreadPolicyReads final : public PolicyReads {
 public:
-    VirtualizationPaused()
-    {
-        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_ADJUST_DEFAULT, &m_token)) {
-            m_token = nullptr;
-            return;
-        }
-        DWORD enabled = 0;
-        DWORD size = 0;
-        if (!GetTokenInformation(m_token, TokenVirtualizationEnabled, &enabled, sizeof enabled, &size) || !enabled)
-            return;
-        DWORD off = 0;
-        m_paused = SetTokenInformation(m_token, TokenVirtualizationEnabled, &off, sizeof off) != FALSE;
-    }
-    ~VirtualizationPaused()
-    {
-        if (m_paused) {
-            DWORD on = 1;
-            SetTokenInformation(m_token, TokenVirtualizationEnabled, &on, sizeof on);
-        }
-        if (m_token)
-            CloseHandle(m_token);
-    }
-    VirtualizationPaused(const VirtualizationPaused&) = delete;
-    VirtualizationPaused& operator=(const VirtualizationPaused&) = delete;
-
-private:
-    HANDLE m_token = nullptr;
-    bool m_paused = false;
+    // SecurityImpersonation: a token of a lower level could not open the key.
+    bool ImpersonateSelf() override { return ::ImpersonateSelf(SecurityImpersonation) != FALSE; }
+    bool RevertToSelf() override { return ::RevertToSelf() != FALSE; }
+    PolicySetting ReadMachine() override { return PolicyKey(HKEY_LOCAL_MACHINE).Read(); }
+    PolicySetting ReadUser() override { return PolicyKey(HKEY_CURRENT_USER).Read(); }
 };
-
-PolicySetting MachinePolicy()
-{
-    VirtualizationPaused paused;
-    return PolicyKey(HKEY_LOCAL_MACHINE).Read();
-}
 
 }  // namespace
 
-bool NotifierTurnedOffByPolicy()
+bool PolicyLetsNotifierRun()
 {
-    return PolicyTurnsNotifierOff(MachinePolicy(), PolicyKey(HKEY_CURRENT_USER).Read());
+    ThreadPolicyReads reads;
+    return PolicyLetsNotifierRun(reads);
 }

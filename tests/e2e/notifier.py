@@ -99,9 +99,12 @@ WINE_START_FAILED = "err:virtual:virtual_alloc_first_teb wine: failed to map the
 class Run:
     """One start of the notifier: it either ends by itself or shows its window."""
 
-    def __init__(self, wine, program=None):
+    def __init__(self, wine, program=None, winedebug=None):
+        """winedebug: Wine's debug channels for this run in place of its
+        error lines alone; the traces come with them in errors."""
         self.wine = wine
         self.program = program or paths.exe("ZelmoRezuvIradNotifier")
+        self.env = WINE_ERRORS if winedebug is None else {"ZELMO_WINEDEBUG": winedebug}
         self.window = None
         self._start()
         self.restarted = False
@@ -109,7 +112,7 @@ class Run:
 
     def _start(self):
         # It writes today's date: through the launcher that keeps TZ right.
-        self.proc = self.wine.start(self.program, env=WINE_ERRORS, clock=True)
+        self.proc = self.wine.start(self.program, env=self.env, clock=True)
         self.log = LineLog(self.proc.stdout)
         self.errors = LineLog(self.proc.stderr)
 

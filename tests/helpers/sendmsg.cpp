@@ -1,11 +1,14 @@
 // Sends (or posts) one message to a window found by its title, or to one of
 // its controls, and prints the result.
-//   sendmsg.exe TITLE CONTROL-ID MESSAGE WPARAM LPARAM [--post | --within MS]
+//   sendmsg.exe TITLE CONTROL-ID MESSAGE WPARAM LPARAM [--post | --within MS | --flood MS]
 // CONTROL-ID 0 means the window itself; numbers may be decimal or 0x hex.
 // TITLE * sends to every top-level window (HWND_BROADCAST).
 // --within MS waits up to MS milliseconds for each window's answer, as long
 // as a sender that blocks does, hung or not; it prints the result and the
 // milliseconds the whole call took.
+// --flood MS sends the message again and again without pause, each send
+// waiting up to MS milliseconds, until the window is gone; it then prints
+// "answered N unanswered N", how many sends got their answer in time.
 //   sendmsg.exe --serve  answers such calls one a line (ServeCalls.h)
 #include <windows.h>
 
@@ -19,8 +22,10 @@ int Call(int argc, char** argv)
 {
     bool post = argc == 7 && !std::strcmp(argv[6], "--post");
     bool within = argc == 8 && !std::strcmp(argv[6], "--within");
-    if (argc != 6 && !post && !within) {
-        std::fprintf(stderr, "usage: sendmsg.exe TITLE CONTROL-ID MESSAGE WPARAM LPARAM [--post | --within MS]\n");
+    bool flood = argc == 8 && !std::strcmp(argv[6], "--flood");
+    if (argc != 6 && !post && !within && !flood) {
+        std::fprintf(stderr,
+                     "usage: sendmsg.exe TITLE CONTROL-ID MESSAGE WPARAM LPARAM [--post | --within MS | --flood MS]\n");
         return 2;
     }
     HWND window = HWND_BROADCAST;
@@ -45,6 +50,19 @@ int Call(int argc, char** argv)
         return 0;
     }
     DWORD_PTR result = 0;
+    if (flood) {
+        UINT timeout = static_cast<UINT>(std::strtoul(argv[7], nullptr, 0));
+        unsigned long answered = 0, unanswered = 0;
+        for (;;) {
+            BOOL ok = SendMessageTimeoutA(target, message, wParam, lParam, SMTO_BLOCK, timeout, &result);
+            // A send cut short by the window's end is no missed answer.
+            if (!IsWindow(target))
+                break;
+            ++(ok ? answered : unanswered);
+        }
+        std::printf("answered %lu unanswered %lu\n", answered, unanswered);
+        return 0;
+    }
     if (within) {
         UINT timeout = static_cast<UINT>(std::strtoul(argv[7], nullptr, 0));
         ULONGLONG started = GetTickCount64();
