@@ -60,19 +60,19 @@ NSIS_BLOCK = [
 RUN = [
     ("cmake --preset windows-x86 -DZELMO_UPDATE_HOST=updates.example.org", 0),
     ("cmake --build --preset windows-x86", 0),
-    ("cmake --preset windows && cmake --build --preset windows --target manifest_check", 0),
-    ("scripts/wine-run build/bin/manifest-check.exe upgrade.xml", 0),
-    ("scripts/wine-run build/bin/manifest-check.exe upgrade.xml --preview window.png", 0),
+    ("cmake --preset windows && cmake --build --preset windows --target publisher_tools", 0),
+    ("tools/manifest-check upgrade.xml", 0),
+    ("tools/manifest-check upgrade.xml --preview window.png", 0),
     ("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out manifest-signing.pem", 0),
     ("openssl pkey -in manifest-signing.pem -pubout -out manifest-signing.pub.pem", 0),
     ("openssl pkey -pubin -in manifest-signing.pub.pem -outform DER | sha256sum", 0),
     ("tools/manifest-sign manifest-signing.pem upgrade.xml", 0),
-    ("scripts/wine-run build/bin/manifest-check.exe upgrade.xml --key manifest-signing.pub.pem", 0),
+    ("tools/manifest-check upgrade.xml --key manifest-signing.pub.pem", 0),
     # "on a file that holds no signature yet": the sample manifest again.
     ("openssl dgst -sha256 -sign manifest-signing.pem -out upgrade.sig upgrade.xml", 0),
     ("printf '<!-- signature: ecdsa-p256-sha256 %s -->\\n' \"$(base64 -w0 upgrade.sig)\" >> upgrade.xml", 0),
     ("rm upgrade.sig", 0),
-    ("scripts/wine-run build/bin/manifest-check.exe upgrade.xml --key manifest-signing.pub.pem", 0),
+    ("tools/manifest-check upgrade.xml --key manifest-signing.pub.pem", 0),
     ("scripts/release --help", 0),
 ]
 # Not run here as written: where each is run or what it is.
@@ -85,6 +85,7 @@ ELSEWHERE = {
     'reg delete "HKLM\\software\\ririradoz\\zelmocodec\\update" /f /reg:32':
         ("tests/e2e/test_logon.py", '"delete", "HKLM\\\\" + KEY_PATH'),
     "nginx -t && nginx -s reload": ("tests/e2e/harness/real_servers.py", "nginx-zelmo.conf"),
+    "scripts/bootstrap --publisher": ("tests/e2e/test_bootstrap.py", '"--publisher"'),
     "tools/counter-report /var/log/nginx/zelmo-access.log*": ("tests/e2e/test_counter_report.py", "counter-report"),
     "tools/server-check [--proxy HOST:PORT] [--key FILE.pem]... HOST": ("tests/e2e/test_server_check.py",
                                                                         "server-check"),
@@ -151,7 +152,7 @@ def test_the_publishers_commands_work_as_written_on_a_fresh_checkout(tmp_path):
     with open(os.path.join(checkout, "window.png"), "rb") as f:
         assert f.read(8) == b"\x89PNG\r\n\x1a\n"
     fingerprint = said["openssl pkey -pubin -in manifest-signing.pub.pem -outform DER | sha256sum"][0].split()[0]
-    checks = said["scripts/wine-run build/bin/manifest-check.exe upgrade.xml --key manifest-signing.pub.pem"]
+    checks = said["tools/manifest-check upgrade.xml --key manifest-signing.pub.pem"]
     # Signed by manifest-sign, then by plain openssl: both verify.
     assert [c.splitlines()[0] for c in checks] == ["signature: verified with key " + fingerprint] * 2
     assert "usage" in said["scripts/release --help"][0].lower() or "scripts/release [" in said[
@@ -197,6 +198,9 @@ HELP = [
     ("scripts/demo", "scripts/demo --help"),
     ("scripts/wine-run", "wine-run [OPTIONS] PROGRAM.exe [ARGS...]"),
     ("tools/server-check", "tools/server-check [--proxy HOST:PORT] [--key FILE.pem]... HOST"),
+    ("tools/manifest-sign", "usage: manifest-sign KEY.pem MANIFEST"),
+    ("tools/counter-report", "usage: counter-report [-h] [--csv FILE] [--png FILE] [--force] LOG [LOG ...]"),
+    ("scripts/bootstrap", "scripts/bootstrap --publisher"),
 ]
 
 
@@ -221,7 +225,8 @@ def test_scripts_started_through_a_link_find_the_checkout_it_points_into(tmp_pat
     home = tmp_path / "home"
     bin_dir = home / "bin"
     bin_dir.mkdir(parents=True)
-    for script in ("scripts/release", "scripts/demo", "scripts/wine-run", "tools/server-check"):
+    for script in ("scripts/release", "scripts/demo", "scripts/wine-run", "tools/server-check",
+                   "tools/manifest-check"):
         os.symlink(os.path.join(paths.REPO, script), str(bin_dir / os.path.basename(script)))
     log = str(tmp_path / "calls.log")
     env = scrubbed_env(PATH=stub_tools(str(tmp_path / "stubs"), log, "cmake"), TMPDIR=str(tmp_path))
@@ -247,3 +252,6 @@ def test_scripts_started_through_a_link_find_the_checkout_it_points_into(tmp_pat
     out = run("server-check", "--proxy", "127.0.0.1:%d" % port, "update.zelmocodec.example")
     assert (out.returncode, out.stderr) == (2, "server-check: cannot reach the proxy 127.0.0.1:%d: Connection "
                                                 "refused\n" % port)
+    # manifest-check finds the checkout's build.
+    out = run("manifest-check", os.path.join(paths.REPO, "tools", "sample-server", "upgrade.xml"))
+    assert out.returncode == 0 and "version: 1210" in out.stdout.splitlines(), out
