@@ -64,12 +64,6 @@ def attribute_names(path):
         raise
 
 
-def mode_kept(mode):
-    # Windows' stat adds execute bits by the name's extension, which fstat
-    # cannot see: there only the read-only flag is the file's own.
-    return mode & stat.S_IWRITE if os.name == "nt" else stat.S_IMODE(mode)
-
-
 def give_attributes(fd, info, path):
     """Gives the file open as fd the owner, group, extended attributes (an
     ACL among them) and mode of path, whose stat is info, as far as the
@@ -81,10 +75,15 @@ def give_attributes(fd, info, path):
     if hasattr(os, "listxattr"):
         for name in attribute_names(path):
             os.setxattr(fd, name, os.getxattr(path, name))
-    # A read-only copy on Windows could be neither written nor removed.
-    if hasattr(os, "fchmod") and os.name != "nt":
-        os.fchmod(fd, stat.S_IMODE(info.st_mode))
-    if mode_kept(os.fstat(fd).st_mode) != mode_kept(info.st_mode):
+    if os.name == "nt":
+        # There the mode is the read-only flag alone, and the copy, made
+        # writable, stays so: a read-only one could be neither written nor
+        # removed.
+        if not info.st_mode & stat.S_IWRITE:
+            raise OSError(errno.EACCES, "it is read-only, and Windows replaces no read-only file")
+        return
+    os.fchmod(fd, stat.S_IMODE(info.st_mode))
+    if stat.S_IMODE(os.fstat(fd).st_mode) != stat.S_IMODE(info.st_mode):
         raise OSError(errno.EPERM, "the mode did not hold")
 
 
@@ -156,7 +155,7 @@ class OutputFile:
     def give_new_mode(self, fd):
         """The mode a new file gets from the umask; mkstemp's is 0600. On
         Windows the file is writable as it is."""
-        if not hasattr(os, "fchmod") or os.name == "nt":
+        if os.name == "nt":
             return
         umask = os.umask(0)
         os.umask(umask)

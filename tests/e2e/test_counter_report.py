@@ -663,7 +663,8 @@ WITHOUT_OWNERS = [
     ("a new file", None, 0, NOTES),
     ("over a writable file", 0o644, 0, NOTES),
     ("over a read-only file", 0o444, 2, "counter-report: --csv days.csv: cannot give the new file the owner, group, "
-     "mode and attributes of the old (the mode did not hold); it is left as it was\n"),
+     "mode and attributes of the old (it is read-only, and Windows replaces no read-only file); it is left as it "
+     "was\n"),
 ]
 
 
