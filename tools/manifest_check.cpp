@@ -133,6 +133,7 @@ struct Arguments {
     UINT codePage = 1252;  // the code page the notifier meets most
     LCID locale = 0x0409;  // a locale whose code page it is
     bool force = false;
+    bool json = false;
     bool help = false;
 };
 
@@ -144,7 +145,9 @@ const char kHelp[] =
     "  --codepage N          read and show the text as a Windows whose ANSI code page is N\n"
     "                        (default 1252; 949 for Korean)\n"
     "  --preview PICTURE.png also draw the window the notifier shows, as a PNG\n"
-    "  --force               let --preview replace a file that is no PNG\n";
+    "  --force               let --preview replace a file that is no PNG\n"
+    "  --json                print the report as one JSON object for other programs: \"lines\" and\n"
+    "                        \"problems\", each text in Unicode as the code page gives it\n";
 
 // The ANSI code pages of Windows, each with a locale that has it, so that the
 // reader, which reads in the thread's code page, reads in it.
@@ -204,6 +207,8 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
             ++i;
         } else if (arg == "--force") {
             args.force = true;
+        } else if (arg == "--json") {
+            args.json = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             std::fprintf(stderr, "manifest-check: unknown option %s\n", argv[i]);
             return false;
@@ -304,10 +309,82 @@ bool WritePreview(const char* path, const UpdateInfo& info, UINT codePage)
     return true;
 }
 
-void PrintNoPreview(const Arguments& args)
+// What a run says: the report's lines, then a line for each problem. For a
+// person, as the bytes the manifest holds; with --json, one object whose
+// texts are Unicode, converted from the code page the check reads in, so
+// that another program shows them in its own encoding.
+class Report {
+public:
+    Report(bool json, UINT codePage) : m_json(json), m_codePage(codePage) {}
+
+    void Line(const std::string& text) { m_lines.push_back(text); }
+    void Problem(const std::string& text) { m_problems.push_back(text); }
+    bool HasProblems() const { return !m_problems.empty(); }
+
+    // The exit code: 1 when there is a problem.
+    int Print() const
+    {
+        if (!m_json) {
+            for (const std::string& line : m_lines)
+                std::printf("%s\n", line.c_str());
+            for (const std::string& problem : m_problems)
+                std::printf("problem: %s\n", problem.c_str());
+        } else {
+            std::printf("{\"lines\": %s, \"problems\": %s}\n", List(m_lines).c_str(), List(m_problems).c_str());
+        }
+        return m_problems.empty() ? 0 : 1;
+    }
+
+private:
+    std::string List(const std::vector<std::string>& texts) const
+    {
+        std::string list = "[";
+        for (const std::string& text : texts) {
+            if (list.size() > 1)
+                list += ", ";
+            list += JsonUnicode(TextInCodePage(CString(text.data(), static_cast<int>(text.size())), m_codePage));
+        }
+        return list + "]";
+    }
+
+    static std::string JsonUnicode(const std::wstring& text)
+    {
+        std::string out = "\"";
+        for (wchar_t c : text) {
+            if (c == L'"' || c == L'\\') {
+                out += '\\';
+                out += static_cast<char>(c);
+            } else if (c >= 0x20 && c < 0x7F) {
+                out += static_cast<char>(c);
+            } else {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c) & 0xFFFF);
+                out += escaped;
+            }
+        }
+        return out + "\"";
+    }
+
+    bool m_json;
+    UINT m_codePage;
+    std::vector<std::string> m_lines;
+    std::vector<std::string> m_problems;
+};
+
+void SayNoPreview(const Arguments& args, Report& report)
 {
     if (args.preview)
-        std::printf("preview: none written, the notifier shows no window for this\n");
+        report.Line("preview: none written, the notifier shows no window for this");
+}
+
+// A text as the window shows it: "&&" as one "&", a single "&" hidden; where
+// that differs from what the manifest wrote, the written form after it.
+std::string AsShown(const CString& text)
+{
+    const CString shown = ShownText(text);
+    if (shown.str() == text.str())
+        return text.str();
+    return shown.str() + " (written \"" + text.str() + "\")";
 }
 
 // The keys to check with: those given, else the build's own.
@@ -471,12 +548,13 @@ int main(int argc, char** argv)
     if (args.preview && read && !WritePreview(args.preview, info, args.codePage))
         return 2;
 
-    std::printf("%s\n", signatureLine.c_str());
+    Report report(args.json, args.codePage);
+    report.Line(signatureLine);
     if (!refusal.empty()) {
-        std::printf("shows: nothing\n");
-        PrintNoPreview(args);
-        std::printf("problem: %s\n", refusal.c_str());
-        return 1;
+        report.Line("shows: nothing");
+        SayNoPreview(args, report);
+        report.Problem(refusal);
+        return report.Print();
     }
 
     const CString line1 = CString("Zelmo RezuvIrad ") + info.displayVersion + " is released.";
@@ -486,36 +564,32 @@ int main(int argc, char** argv)
     const int captionWidth = kFirstSiteRect.right - kFirstSiteRect.left - ::GetSystemMetrics(SM_CXMENUCHECK) - 4;
 
     if (!read) {
-        std::printf("shows: nothing\n");
-        PrintNoPreview(args);
+        report.Line("shows: nothing");
+        SayNoPreview(args, report);
         if (!rooted)
-            std::printf("problem: no <ORDER>: the notifier takes this for no answer and shows nothing\n");
+            report.Problem("no <ORDER>: the notifier takes this for no answer and shows nothing");
         else
-            std::printf("problem: the notifier's reader refuses this text (%s): the notifier takes it for no answer "
-                        "and shows nothing\n", DescribeReadingStop(WhereReadingStopped(reading)).c_str());
-        return 1;
+            report.Problem("the notifier's reader refuses this text (" +
+                           DescribeReadingStop(WhereReadingStopped(reading)) +
+                           "): the notifier takes it for no answer and shows nothing");
+        return report.Print();
     }
-    std::printf("version: %d\n", static_cast<int>(info.versionNumber));
-    std::printf("line 1: %s\n", line1.GetString());
-    std::printf("line 2: Would you like to download?\n");
+    report.Line("version: " + std::to_string(info.versionNumber));
+    report.Line("line 1: " + AsShown(line1));
+    report.Line("line 2: Would you like to download?");
     // Each link as the browser will get it; one it refuses as it stands.
     for (int i = 0; i < info.siteCount; ++i) {
         const CString opened = WebLinkToOpen(info.sites.links[i]);
-        if (!reading.linkFound[i])
-            std::printf("site %d: %s -> (no <LINK>)\n", i + 1, info.sites.names[i].GetString());
-        else
-            std::printf("site %d: %s -> %s\n", i + 1, info.sites.names[i].GetString(),
-                        (opened.IsEmpty() ? info.sites.links[i] : opened).GetString());
+        report.Line("site " + std::to_string(i + 1) + ": " + AsShown(info.sites.names[i]) + " -> " +
+                    (!reading.linkFound[i] ? std::string("(no <LINK>)")
+                                           : (opened.IsEmpty() ? info.sites.links[i] : opened).str()));
     }
-    std::printf("window: %d x %d\n", kNotifierWidth, kNotifierBaseHeight + kSiteRowHeight * info.siteCount);
+    report.Line("window: " + std::to_string(kNotifierWidth) + " x " +
+                std::to_string(kNotifierBaseHeight + kSiteRowHeight * info.siteCount));
     if (args.preview)
-        std::printf("preview: %s\n", args.preview);
+        report.Line(std::string("preview: ") + args.preview);
 
-    int problems = 0;
-    auto problem = [&problems](const std::string& what) {
-        std::printf("problem: %s\n", what.c_str());
-        ++problems;
-    };
+    auto problem = [&report](const std::string& what) { report.Problem(what); };
     const VersionDigits digits = ReadVersionDigits(reading.intData.str());
     if (reading.intFound && !digits.whole)
         problem("the version number \"" + reading.intData.str() + "\" is not a whole decimal number: the notifier "
@@ -565,5 +639,5 @@ int main(int argc, char** argv)
     if (utf8)
         problem("the text is UTF-8; the notifier shows it in code page " + std::to_string(args.codePage) +
                 ", so its non-ASCII characters come out wrong");
-    return problems ? 1 : 0;
+    return report.Print();
 }

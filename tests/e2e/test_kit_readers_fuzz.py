@@ -2,7 +2,7 @@
 answers. Generated and mutated inputs never end them with a traceback or a
 hang, and what they take agrees with the rules they state. The budget is
 small and fixed here (derandomized, so a run never fails by chance);
-ZELMO_FUZZ_EXAMPLES=N runs N examples of each for a longer search."""
+ZELMO_FUZZ_EXAMPLES=N runs N random examples of each for a longer search."""
 import base64
 import importlib.machinery
 import importlib.util
@@ -31,7 +31,8 @@ def load_tool(name):
 server_check = load_tool("server-check")
 
 EXAMPLES = int(os.environ.get("ZELMO_FUZZ_EXAMPLES", "60"))
-BUDGET = settings(max_examples=EXAMPLES, deadline=None, derandomize=True, database=None,
+BUDGET = settings(max_examples=EXAMPLES, deadline=None, derandomize="ZELMO_FUZZ_EXAMPLES" not in os.environ,
+                  database=None,
                   suppress_health_check=list(HealthCheck))
 
 # A genuine P-256 public key, as openssl writes it.
