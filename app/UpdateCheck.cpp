@@ -73,9 +73,7 @@ void CZelmoRezuvIradWin7Dlg::CheckForUpdate()
     // signed; anything else is no answer. Without keys none of this is built.
     if constexpr (kManifestKeyCount > 0)
         body = SignedManifestPart(body, kManifestKeys, kManifestKeyCount);
-    // An error page, a portal's login page or a proxy's message is no offer:
-    // without the manifest's root it counts as no answer at all.
-    if (body.Find("<ORDER>") < 0)
+    if (!HoldsManifestRoot(body))
         body.Empty();
     if (body.IsEmpty())
         EndDialog(IDOK);

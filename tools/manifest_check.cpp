@@ -541,7 +541,7 @@ int main(int argc, char** argv)
     ManifestReading reading;
     // The notifier takes a text without the root, or one its reader refuses,
     // for no answer.
-    const bool rooted = text.Find("<ORDER>") >= 0;
+    const bool rooted = HoldsManifestRoot(text);
     const bool read = rooted && ParseManifest(text, info, reading);
     // Written before the report, so that a picture it cannot write ends the
     // run with nothing but that line.

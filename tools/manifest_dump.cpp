@@ -1,7 +1,9 @@
 // What ParseManifest makes of each file, as one JSON line per file on stdout:
 //   manifest-dump FILE...
-// {"result": true, "siteCount": N, "versionNumber": N, "displayVersion": S,
+// {"rooted": true, "result": true, "siteCount": N, "versionNumber": N, "displayVersion": S,
 //  "sites": [{"name": S, "link": S}, ...]}
+// "rooted" is false for a text the notifier takes for no manifest at all,
+// whatever the reader makes of it (no <ORDER>).
 // A text the reader refuses adds "refused": where and why it stopped
 // ("line 3, at </VERSON>: an end tag that differs from its start tag").
 // A file that cannot be read gives the line null, and exit code 1.
@@ -31,7 +33,9 @@ std::string Dump(const std::string& bytes)
     UpdateInfo info;
     ManifestReading reading;
     bool result = ParseManifest(CString(bytes.data(), static_cast<int>(bytes.size())), info, reading);
-    std::string out = "{\"result\": ";
+    std::string out = "{\"rooted\": ";
+    out += HoldsManifestRoot(CString(bytes.data(), static_cast<int>(bytes.size()))) ? "true" : "false";
+    out += ", \"result\": ";
     out += result ? "true" : "false";
     out += ", \"siteCount\": " + std::to_string(info.siteCount);
     out += ", \"versionNumber\": " + std::to_string(info.versionNumber);

@@ -99,6 +99,11 @@ bool ReadManifest(CString text, UpdateInfo& info, ManifestReading* reading)
 
 }  // namespace
 
+bool HoldsManifestRoot(const CString& body)
+{
+    return body.Find("<ORDER>") >= 0;
+}
+
 bool ParseManifest(CString text, UpdateInfo& info)
 {
     return ReadManifest(std::move(text), info, nullptr);

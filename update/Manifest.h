@@ -2,6 +2,10 @@
 #include "framework/String.h"
 #include "update/UpdateInfo.h"
 
+// Whether a body is a manifest at all: an error page, a portal's login page
+// or a proxy's message has no manifest root, and counts as no answer.
+bool HoldsManifestRoot(const CString& body);
+
 // Reads an update manifest into info, in place: a field is written only when
 // reading gets that far. True when the text has a root element. The text may
 // be UTF-16 with a byte-order mark; it is then read in the thread's ANSI code
