@@ -17,8 +17,8 @@ import os
 import sys
 import urllib.parse
 
-MANIFEST_PATH = "/zelmo_codec/update/standard/upgrade.php"
-COUNTER_PATH = "/count/insert.php"
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.realpath(__file__))))
+from update_server import COUNTER_PATH, MANIFEST_PATH  # noqa: E402
 
 
 def make_handler(manifest):
