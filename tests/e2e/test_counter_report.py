@@ -5,15 +5,12 @@ refuses, in a publisher's folder that must stay as it was; what it writes,
 and the chart it draws."""
 import datetime
 import gzip
-import importlib.machinery
-import importlib.util
 import os
 import random
 import shutil
 import signal
 import stat
 import subprocess
-import sys
 import tempfile
 import time
 import zlib
@@ -22,6 +19,7 @@ import pytest
 from PIL import Image
 
 from harness import paths
+from harness.tools import load_tool
 
 REPORT = os.path.join(paths.REPO, "tools", "counter-report")
 UA = '"-" "ZelmoRezuvIrad"'
@@ -643,12 +641,7 @@ def test_a_table_it_cannot_write_is_one_line_and_exit_2(tmp_path):
 
 def load_report():
     """The tool as a module, to run in this process."""
-    hook = sys.excepthook
-    loader = importlib.machinery.SourceFileLoader("counter_report", REPORT)
-    module = importlib.util.module_from_spec(importlib.util.spec_from_loader(loader.name, loader))
-    loader.exec_module(module)
-    sys.excepthook = hook  # the tool's own is for a process of its own
-    return module
+    return load_tool("counter-report")
 
 
 # What stderr says after the table of the logs write_logs writes.

@@ -10,21 +10,18 @@ runs N random ones of each (100000 take about an hour)."""
 import contextlib
 import datetime
 import gzip
-import importlib.machinery
-import importlib.util
 import io
 import os
 import re
 import signal
-import sys
 
 import pytest
 from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
 from harness import paths
+from harness.tools import load_tool
 
-REPORT = os.path.join(paths.REPO, "tools", "counter-report")
 EXAMPLES = int(os.environ.get("ZELMO_FUZZ_EXAMPLES", "0"))
 
 
@@ -33,16 +30,7 @@ def budget(examples):
                     suppress_health_check=[HealthCheck.too_slow, HealthCheck.data_too_large])
 
 
-def load_report():
-    hook = sys.excepthook
-    loader = importlib.machinery.SourceFileLoader("counter_report_fuzzed", REPORT)
-    module = importlib.util.module_from_spec(importlib.util.spec_from_loader(loader.name, loader))
-    loader.exec_module(module)
-    sys.excepthook = hook  # the tool's own is for a process of its own
-    return module
-
-
-TOOL = load_report()
+TOOL = load_tool("counter-report", "counter_report_fuzzed")
 AGENT = "ZelmoRezuvIrad"
 CHECK = "tools/server-check"
 COUNTER = "/count/insert.php?pid=codec&kind=4"

@@ -4,7 +4,6 @@ pipe (`| head`) ends them without a word."""
 import os
 import signal
 import subprocess
-import time
 
 import pytest
 

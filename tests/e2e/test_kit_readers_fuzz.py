@@ -4,8 +4,6 @@ hang, and what they take agrees with the rules they state. The budget is
 small and fixed here (derandomized, so a run never fails by chance);
 ZELMO_FUZZ_EXAMPLES=N runs N random examples of each for a longer search."""
 import base64
-import importlib.machinery
-import importlib.util
 import os
 import socket
 import sys
@@ -15,17 +13,11 @@ from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
 from harness import paths
+from harness.tools import load_tool
 
 TOOLS = os.path.join(paths.REPO, "tools")
 sys.path.insert(0, TOOLS)
 import manifest_keys  # noqa: E402
-
-
-def load_tool(name):
-    loader = importlib.machinery.SourceFileLoader(name.replace("-", "_"), os.path.join(TOOLS, name))
-    module = importlib.util.module_from_spec(importlib.util.spec_from_loader(loader.name, loader))
-    loader.exec_module(module)
-    return module
 
 
 server_check = load_tool("server-check")
