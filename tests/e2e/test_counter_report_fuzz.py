@@ -19,7 +19,6 @@ import pytest
 from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
-from harness import paths
 from harness.tools import load_tool
 
 EXAMPLES = int(os.environ.get("ZELMO_FUZZ_EXAMPLES", "0"))
