@@ -19,6 +19,7 @@ import pytest
 from PIL import Image
 
 from harness import paths
+from harness.process import ctrl_c_as_in_a_terminal
 from harness.tools import load_tool
 
 REPORT = os.path.join(paths.REPO, "tools", "counter-report")
@@ -562,7 +563,8 @@ def test_ctrl_c_ends_with_130_and_leaves_the_folder_as_it_was(publisher):
     big_gzipped_log(os.path.join(publisher, "big.log.gz"), 3000000)
     before = snapshot(publisher)
     run = subprocess.Popen(["/usr/bin/python3", REPORT, "--csv", "days.csv", "--png", "chart.png", "big.log.gz"],
-                           cwd=publisher, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                           cwd=publisher, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                           preexec_fn=ctrl_c_as_in_a_terminal)
     try:
         # Both files are made aside before the log is read.
         deadline = time.monotonic() + 60

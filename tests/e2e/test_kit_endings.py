@@ -10,7 +10,7 @@ import pytest
 from harness import paths
 from harness.http_server import UpdateServer
 from harness.key_faults import openssl
-from harness.process import until
+from harness.process import ctrl_c_as_in_a_terminal, until
 from notifier import COUNTER_PATH, MANIFEST_PATH, manifest
 
 TOOLS = os.path.join(paths.REPO, "tools")
@@ -31,7 +31,7 @@ def test_a_closed_pipe_ends_help_without_a_word(tool):
 def interrupted(command, ready, env=None):
     """The run of command stopped by SIGINT once ready() holds."""
     proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
-                            env=env)
+                            env=env, preexec_fn=ctrl_c_as_in_a_terminal)
     try:
         assert until(lambda: ready() or proc.poll() is not None, timeout=300) and proc.poll() is None, \
             proc.communicate()

@@ -10,7 +10,7 @@ import pytest
 from harness import paths
 
 # A reader that may stop before its input ends.
-EARLY_READER = re.compile(r"\|\s*(grep\s+(-\w*[qmlL]|--quiet|--max-count|--files-with)|head\b|sed\s+(-\w+\s+)*'?\d*q)")
+EARLY_READER = re.compile(r"(?<!\|)\|(?!\|)\s*(grep\s+(-\w*[qmlL]|--quiet|--max-count|--files-with)|head\b|sed\s+(-\w+\s+)*'?\d*q)")
 
 
 def shell_scripts():
@@ -41,6 +41,8 @@ def test_the_scripts_are_found():
     ('grep -qx i386 <<<"$(dpkg --print-foreign-architectures)"', False),
     ("tail -n 40 log | sed 's/^/  /' >&2", False),
     ("find . -type f | sort | sha256sum", False),
+    ('[ -n "$x" ] || grep -qx i386 <<<"$(dpkg --print-foreign-architectures)"', False),
+    ('a || b | head -n 1', True),
     ('grep -q "failed to map" "$said"', False),
 ])
 def test_the_pattern_tells_an_early_reader(line, early):

@@ -1,6 +1,7 @@
 """Bounded waits: for a condition, and for the lines of a running program;
 the Linux processes of a Windows program in a prefix, or of a run."""
 import os
+import signal
 import threading
 import time
 
@@ -85,3 +86,10 @@ def processes_with(markers):
         if command and any(m in environ for m in markers):
             found[int(pid)] = command
     return found
+
+
+def ctrl_c_as_in_a_terminal():
+    """Popen's preexec_fn for a run a test stops with Ctrl-C: SIGINT's own
+    action, as a shell's foreground job has it. A test run started in the
+    background inherits SIGINT ignored, and so would the run."""
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
