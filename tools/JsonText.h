@@ -1,14 +1,17 @@
 #pragma once
-// JSON string literal of 8-bit text: each byte maps to the code point of the
-// same value (Latin-1), so the bytes survive exactly.
+// JSON string literal of text in which each unit, a byte or a UTF-16 unit,
+// stands for the code point of the same value: bytes map as Latin-1, so
+// they survive exactly, and wide text is Unicode as it is.
 #include <cstdio>
 #include <string>
+#include <type_traits>
 
-inline std::string JsonText(const char* bytes, size_t length)
+template <typename Unit>
+std::string JsonText(const Unit* units, size_t length)
 {
     std::string out = "\"";
     for (size_t i = 0; i < length; ++i) {
-        unsigned char c = static_cast<unsigned char>(bytes[i]);
+        const unsigned c = static_cast<std::make_unsigned_t<Unit>>(units[i]);
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -30,6 +33,11 @@ inline std::string JsonText(const char* bytes, size_t length)
 }
 
 inline std::string JsonText(const std::string& text)
+{
+    return JsonText(text.data(), text.size());
+}
+
+inline std::string JsonText(const std::wstring& text)
 {
     return JsonText(text.data(), text.size());
 }

@@ -26,6 +26,7 @@
 
 #include "ManifestKeys.h"
 #include "app/WindowPreview.h"
+#include "tools/JsonText.h"
 #include "tools/LinkedFonts.h"
 #include "tools/PngFile.h"
 #include "tools/PublicKeyFile.h"
@@ -319,7 +320,6 @@ public:
 
     void Line(const std::string& text) { m_lines.push_back(text); }
     void Problem(const std::string& text) { m_problems.push_back(text); }
-    bool HasProblems() const { return !m_problems.empty(); }
 
     // The exit code: 1 when there is a problem.
     int Print() const
@@ -342,27 +342,9 @@ private:
         for (const std::string& text : texts) {
             if (list.size() > 1)
                 list += ", ";
-            list += JsonUnicode(TextInCodePage(CString(text.data(), static_cast<int>(text.size())), m_codePage));
+            list += JsonText(TextInCodePage(CString(text.data(), static_cast<int>(text.size())), m_codePage));
         }
         return list + "]";
-    }
-
-    static std::string JsonUnicode(const std::wstring& text)
-    {
-        std::string out = "\"";
-        for (wchar_t c : text) {
-            if (c == L'"' || c == L'\\') {
-                out += '\\';
-                out += static_cast<char>(c);
-            } else if (c >= 0x20 && c < 0x7F) {
-                out += static_cast<char>(c);
-            } else {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c) & 0xFFFF);
-                out += escaped;
-            }
-        }
-        return out + "\"";
     }
 
     bool m_json;

@@ -32,9 +32,10 @@ std::string Dump(const std::string& bytes)
 {
     UpdateInfo info;
     ManifestReading reading;
-    bool result = ParseManifest(CString(bytes.data(), static_cast<int>(bytes.size())), info, reading);
+    const CString text(bytes.data(), static_cast<int>(bytes.size()));
+    bool result = ParseManifest(text, info, reading);
     std::string out = "{\"rooted\": ";
-    out += HoldsManifestRoot(CString(bytes.data(), static_cast<int>(bytes.size()))) ? "true" : "false";
+    out += HoldsManifestRoot(text) ? "true" : "false";
     out += ", \"result\": ";
     out += result ? "true" : "false";
     out += ", \"siteCount\": " + std::to_string(info.siteCount);

@@ -1,6 +1,7 @@
 """The build's own Windows tools, run from the Python tools: the notifier's
 reader is a Windows program, and there is one of it. On Linux they run under
 scripts/wine-run; on Windows, as they are."""
+import json
 import os
 import subprocess
 
@@ -44,3 +45,13 @@ def run(program_path, *args, timeout):
     """The finished run of the program with args, its output captured."""
     return subprocess.run(command(program_path, *args), capture_output=True, stdin=subprocess.DEVNULL,
                           timeout=timeout)
+
+
+def checker_report(stdout):
+    """(lines, problems) of manifest-check --json's answer; ValueError when
+    it holds no report."""
+    try:
+        report = json.loads(stdout)
+        return list(report["lines"]), list(report["problems"])
+    except (KeyError, TypeError) as e:
+        raise ValueError(e)
