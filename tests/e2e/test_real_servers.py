@@ -11,6 +11,7 @@ import time
 import pytest
 
 from harness import paths
+from harness.process import until
 from harness.real_servers import Nginx, Tinyproxy
 from harness.window_info import centre, child, screen_rect
 from notifier import COUNTER_PATH, KEY, MANIFEST_PATH, SETTINGS_ROOT, Run, local_stamp, manifest
@@ -117,7 +118,8 @@ def test_the_deployments_nginx_answers_on_ipv6_as_on_ipv4(tmp_path, address):
                 got.append((answer.status, answer.read()))
             finally:
                 connection.close()
-        logged = nginx.log_lines()
+        # nginx writes a request's line once the answer is out: read the log then.
+        logged = until(lambda: len(nginx.log_lines()) >= 2 and nginx.log_lines(), timeout=10)
     finally:
         nginx.close()
     assert got == [(200, body), (200, b"ok\n")]
