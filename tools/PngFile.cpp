@@ -26,24 +26,6 @@ private:
     HRESULT m_result;
 };
 
-// The temporary file goes unless it was renamed into place.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(const std::string& path) : m_path(path) {}
-    ~TemporaryFile()
-    {
-        if (!m_path.empty())
-            ::DeleteFileA(m_path.c_str());
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    void Keep() { m_path.clear(); }
-
-private:
-    std::string m_path;
-};
-
 std::string SystemMessage(DWORD code)
 {
     char text[512] = {};
@@ -74,17 +56,6 @@ std::wstring Wide(const std::string& text)
     ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
     wide.resize(static_cast<size_t>(length) - 1);
     return wide;
-}
-
-// The folder the file goes into, for a temporary name beside it.
-std::string FolderOf(const std::string& path)
-{
-    size_t slash = path.find_last_of("\\/");
-    if (slash != std::string::npos)
-        return path.substr(0, slash + 1);
-    if (path.size() >= 2 && path[1] == ':')
-        return path.substr(0, 2);
-    return ".";
 }
 
 HRESULT Encode(const std::wstring& path, int width, int height, const std::vector<BYTE>& pixels)
@@ -129,30 +100,15 @@ bool WritePngFile(const char* path, int width, int height, const std::vector<BYT
         why = "no picture to write";
         return false;
     }
-    char temporary[MAX_PATH + 1] = {};
-    if (!::GetTempFileNameA(FolderOf(path).c_str(), "png", 0, temporary)) {
-        const DWORD error = ::GetLastError();
-        why = error == ERROR_DIRECTORY || error == ERROR_PATH_NOT_FOUND ? "there is no folder " + FolderOf(path)
-                                                                        : SystemMessage(error);
-        return false;
-    }
-    TemporaryFile cleanup(temporary);
-
     const ComApartment com;
     if (FAILED(com.Result())) {
         why = ResultMessage(com.Result());
         return false;
     }
-    // The stream and the encoder are closed when Encode returns, before the rename.
-    HRESULT hr = Encode(Wide(temporary), width, height, pixels);
+    const HRESULT hr = Encode(Wide(path), width, height, pixels);
     if (FAILED(hr)) {
         why = ResultMessage(hr);
         return false;
     }
-    if (!::MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING)) {
-        why = SystemMessage(::GetLastError());
-        return false;
-    }
-    cleanup.Keep();
     return true;
 }

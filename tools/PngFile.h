@@ -6,7 +6,6 @@
 #include <vector>
 
 // Rows top-down, three bytes a pixel (blue, green, red), no padding. The
-// file appears at path only when it is complete: it is written next to it
-// and renamed into place. On failure, why says what went wrong and nothing
-// is left behind.
+// file at path is written over: the caller chose it, beside the place the
+// picture goes. On failure, why says what went wrong.
 bool WritePngFile(const char* path, int width, int height, const std::vector<BYTE>& pixels, std::string& why);

@@ -1,19 +1,22 @@
-// Checks an update manifest before it is published: prints what the notifier
-// will show, then one line per problem; exit code 1 when there is one.
-//   manifest-check FILE [--key PUBLIC.pem] [--codepage N] [--preview PICTURE.png [--force]]
-// It says whether the manifest is signed, and by which key. A build with
-// keys checks the signature with its own keys, --key with the key given (a
-// second --key for a key being rotated in); the manifest then shows only
-// when one of them verifies it.
-// It reads the manifest with the notifier's own reader and measures its text
-// with the notifier's own font and drawing rules, as a Windows whose ANSI
-// code page is N (1252 unless --codepage says otherwise) does. --preview
-// also writes a PNG of the window, drawn by the notifier's own window code;
-// it is never written over the manifest or a key, nor over a file that is
-// no PNG unless --force says so.
-// A command line it cannot follow, a manifest it cannot read, a key file the
-// release would refuse (in the release's words) or a picture it cannot
-// write is one line on stderr and exit code 2.
+// The kit's judge: what the notifier makes of an update manifest, from the
+// notifier's own reader, signature check, font and window code, answered to
+// the publisher's tools (tools/manifest-check, tools/manifest-sign,
+// tools/server-check) as JSON. They read the key files and choose where a
+// picture may go; this program takes what they decided.
+//   manifest-check FILE [--key-der HEX]... [--codepage N] [--preview PICTURE.png]
+//     {"lines": [...], "problems": [...], "preview": B}: what the notifier
+//     will show, then each thing that will go wrong; exit 1 when there is
+//     one. Texts are Unicode, converted from the code page the check reads in.
+//     --key-der is a P-256 key's DER SubjectPublicKeyInfo in hex (twice while
+//     keys rotate); without it a build with keys checks with its own.
+//     --preview writes the window the notifier shows as a PNG into that file,
+//     whatever it holds; "preview" says whether it did.
+//   manifest-check --reading FILE...
+//     One JSON line a file: what the reader makes of it (ManifestReading.h).
+// It reads and measures as a Windows whose ANSI code page is N (1252 unless
+// --codepage says otherwise) does. A command line it cannot follow, a
+// manifest it cannot read or a picture it cannot write is one line on stderr
+// and exit code 2.
 #include <windows.h>
 
 #include <algorithm>
@@ -21,19 +24,19 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "ManifestKeys.h"
 #include "app/WindowPreview.h"
 #include "tools/JsonText.h"
 #include "tools/LinkedFonts.h"
+#include "tools/ManifestReading.h"
 #include "tools/PngFile.h"
-#include "tools/PublicKeyFile.h"
 #include "tools/ReadWholeFile.h"
 #include "tools/ReadingStop.h"
 #include "ui/NotifierFace.h"
 #include "ui/ShownText.h"
+#include "update/EcdsaVerify.h"
 #include "update/Manifest.h"
 #include "update/ManifestTrust.h"
 #include "update/WebLink.h"
@@ -130,25 +133,44 @@ std::string HiddenAmpersand(const std::string& what, const CString& text)
 struct Arguments {
     const char* manifest = nullptr;
     const char* preview = nullptr;
-    std::vector<const char*> keys;
+    std::vector<ManifestPublicKey> keys;
     UINT codePage = 1252;  // the code page the notifier meets most
     LCID locale = 0x0409;  // a locale whose code page it is
-    bool force = false;
-    bool json = false;
+    int readingFrom = 0;   // with --reading, the first file's index
     bool help = false;
 };
 
-const char kUsage[] = "usage: manifest-check FILE [--key PUBLIC.pem] [--codepage N] [--preview PICTURE.png [--force]]\n";
+const char kUsage[] =
+    "usage: manifest-check FILE [--key-der HEX]... [--codepage N] [--preview PICTURE.png]\n"
+    "       manifest-check --reading FILE...\n";
 const char kHelp[] =
-    "Prints what the notifier will show for the manifest FILE, then one \"problem:\" line for\n"
-    "each thing that will go wrong; exit 1 when there is one, 2 when it cannot check.\n"
-    "  --key PUBLIC.pem      check the signature with this public key (twice while keys rotate)\n"
-    "  --codepage N          read and show the text as a Windows whose ANSI code page is N\n"
-    "                        (default 1252; 949 for Korean)\n"
-    "  --preview PICTURE.png also draw the window the notifier shows, as a PNG\n"
-    "  --force               let --preview replace a file that is no PNG\n"
-    "  --json                print the report as one JSON object for other programs: \"lines\" and\n"
-    "                        \"problems\", each text in Unicode as the code page gives it\n";
+    "The judge behind tools/manifest-check, tools/manifest-sign and tools/server-check, which\n"
+    "read the key files and choose where a picture goes: run those. It answers in JSON.\n";
+
+// A P-256 key's DER SubjectPublicKeyInfo, as the key reader passes it on:
+// SEQUENCE { SEQUENCE { id-ecPublicKey, prime256v1 }, BIT STRING { 04 X Y } }.
+const unsigned char kP256SpkiPrefix[] = {0x30, 0x59, 0x30, 0x13, 0x06, 0x07, 0x2a, 0x86, 0x48, 0xce, 0x3d,
+                                         0x02, 0x01, 0x06, 0x08, 0x2a, 0x86, 0x48, 0xce, 0x3d, 0x03, 0x01,
+                                         0x07, 0x03, 0x42, 0x00, 0x04};
+
+bool KeyFromDerHex(const std::string& hex, ManifestPublicKey& key)
+{
+    if (hex.size() % 2 != 0 || hex.find_first_not_of("0123456789abcdef") != std::string::npos)
+        return false;
+    std::vector<unsigned char> der;
+    for (size_t i = 0; i < hex.size(); i += 2)
+        der.push_back(static_cast<unsigned char>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    if (der.size() != sizeof kP256SpkiPrefix + sizeof key.xy ||
+        std::memcmp(der.data(), kP256SpkiPrefix, sizeof kP256SpkiPrefix) != 0)
+        return false;
+    std::memcpy(key.xy, der.data() + sizeof kP256SpkiPrefix, sizeof key.xy);
+    uint8_t digest[32];
+    if (!Sha256(der.data(), der.size(), digest))
+        return false;
+    for (int i = 0; i < 32; ++i)
+        std::snprintf(key.fingerprint + 2 * i, 3, "%02x", digest[i]);
+    return true;
+}
 
 // The ANSI code pages of Windows, each with a locale that has it, so that the
 // reader, which reads in the thread's code page, reads in it.
@@ -173,14 +195,17 @@ const AnsiCodePage* FindAnsiCodePage(const std::string& number)
 
 bool ParseArguments(int argc, char** argv, Arguments& args)
 {
-    int files = 0;
     for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help") {
+        if (std::string(argv[i]) == "--help") {
             args.help = true;
             return true;
         }
     }
+    if (argc >= 3 && std::string(argv[1]) == "--reading") {
+        args.readingFrom = 2;
+        return true;
+    }
+    int files = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--preview") {
@@ -189,13 +214,16 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
                 return false;
             }
             args.preview = argv[++i];
-        } else if (arg == "--key") {
+        } else if (arg == "--key-der") {
             // The key in use and, while keys rotate, the next one.
-            if (i + 1 >= argc || args.keys.size() == 2) {
-                std::fprintf(stderr, "manifest-check: --key takes a PEM public key file, at most twice\n");
+            ManifestPublicKey key = {};
+            if (i + 1 >= argc || args.keys.size() == 2 || !KeyFromDerHex(argv[i + 1], key)) {
+                std::fprintf(stderr, "manifest-check: --key-der takes a P-256 public key's DER in hex, at most "
+                                     "twice; tools/manifest-check --key reads a key file\n");
                 return false;
             }
-            args.keys.push_back(argv[++i]);
+            args.keys.push_back(key);
+            ++i;
         } else if (arg == "--codepage") {
             const AnsiCodePage* page = i + 1 < argc ? FindAnsiCodePage(argv[i + 1]) : nullptr;
             if (!page) {
@@ -206,10 +234,6 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
             args.codePage = page->codePage;
             args.locale = page->locale;
             ++i;
-        } else if (arg == "--force") {
-            args.force = true;
-        } else if (arg == "--json") {
-            args.json = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             std::fprintf(stderr, "manifest-check: unknown option %s\n", argv[i]);
             return false;
@@ -222,78 +246,13 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
         std::fputs(kUsage, stderr);
         return false;
     }
-    if (args.force && !args.preview) {
-        std::fprintf(stderr, "manifest-check: --force goes with --preview\n");
-        return false;
-    }
     return true;
-}
-
-// One file, however it is named: the volume and the file's index on it.
-bool SameFile(const char* a, const char* b)
-{
-    BY_HANDLE_FILE_INFORMATION info[2] = {};
-    const char* paths[2] = {a, b};
-    for (int i = 0; i < 2; ++i) {
-        HANDLE file = ::CreateFileA(paths[i], FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (file == INVALID_HANDLE_VALUE)
-            return false;
-        const BOOL got = ::GetFileInformationByHandle(file, &info[i]);
-        ::CloseHandle(file);
-        if (!got)
-            return false;
-    }
-    return info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
-           info[0].nFileIndexHigh == info[1].nFileIndexHigh && info[0].nFileIndexLow == info[1].nFileIndexLow;
 }
 
 bool IsFolder(const char* path)
 {
     const DWORD attributes = ::GetFileAttributesA(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// An existing file that does not begin as a PNG does.
-bool IsOtherKindOfFile(const char* path)
-{
-    const DWORD attributes = ::GetFileAttributesA(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return false;
-    static const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    unsigned char start[8] = {};
-    FILE* file = std::fopen(path, "rb");
-    const size_t got = file ? std::fread(start, 1, sizeof start, file) : 0;
-    if (file)
-        std::fclose(file);
-    return got != sizeof start || std::memcmp(start, kPngSignature, sizeof start) != 0;
-}
-
-// The picture may replace neither an input nor a file of another kind.
-bool PreviewPathIsFree(const Arguments& args)
-{
-    if (!args.preview)
-        return true;
-    std::vector<std::pair<const char*, const char*>> inputs = {{args.manifest, "the manifest"}};
-    for (const char* key : args.keys)
-        inputs.push_back({key, "a key file"});
-    for (const auto& input : inputs) {
-        if (SameFile(args.preview, input.first)) {
-            std::fprintf(stderr, "manifest-check: --preview %s is %s (%s): give the picture a name of its own\n",
-                         args.preview, input.second, input.first);
-            return false;
-        }
-    }
-    if (IsFolder(args.preview)) {
-        std::fprintf(stderr, "manifest-check: --preview %s is a folder: give the picture a file name\n", args.preview);
-        return false;
-    }
-    if (!args.force && IsOtherKindOfFile(args.preview)) {
-        std::fprintf(stderr, "manifest-check: %s is there and is no PNG picture: give --preview another name, or "
-                             "add --force to replace it\n", args.preview);
-        return false;
-    }
-    return true;
 }
 
 // The window as a user who has never answered meets it, drawn by the
@@ -304,34 +263,27 @@ bool WritePreview(const char* path, const UpdateInfo& info, UINT codePage)
     std::string why = "the window cannot be drawn";
     if (!DrawNotifierWindow(info, picture, codePage) ||
         !WritePngFile(path, picture.width, picture.height, picture.pixels, why)) {
-        std::fprintf(stderr, "manifest-check: cannot write %s: %s\n", path, why.c_str());
+        std::fprintf(stderr, "manifest-check: cannot write the preview: %s\n", why.c_str());
         return false;
     }
     return true;
 }
 
-// What a run says: the report's lines, then a line for each problem. For a
-// person, as the bytes the manifest holds; with --json, one object whose
-// texts are Unicode, converted from the code page the check reads in, so
-// that another program shows them in its own encoding.
+// What a run says: the report's lines, then a line for each problem, as one
+// JSON object whose texts are Unicode, converted from the code page the
+// check reads in, so that another program shows them in its own encoding.
 class Report {
 public:
-    Report(bool json, UINT codePage) : m_json(json), m_codePage(codePage) {}
+    explicit Report(UINT codePage) : m_codePage(codePage) {}
 
     void Line(const std::string& text) { m_lines.push_back(text); }
     void Problem(const std::string& text) { m_problems.push_back(text); }
 
     // The exit code: 1 when there is a problem.
-    int Print() const
+    int Print(bool previewWritten) const
     {
-        if (!m_json) {
-            for (const std::string& line : m_lines)
-                std::printf("%s\n", line.c_str());
-            for (const std::string& problem : m_problems)
-                std::printf("problem: %s\n", problem.c_str());
-        } else {
-            std::printf("{\"lines\": %s, \"problems\": %s}\n", List(m_lines).c_str(), List(m_problems).c_str());
-        }
+        std::printf("{\"lines\": %s, \"problems\": %s, \"preview\": %s}\n", List(m_lines).c_str(),
+                    List(m_problems).c_str(), previewWritten ? "true" : "false");
         return m_problems.empty() ? 0 : 1;
     }
 
@@ -347,17 +299,10 @@ private:
         return list + "]";
     }
 
-    bool m_json;
     UINT m_codePage;
     std::vector<std::string> m_lines;
     std::vector<std::string> m_problems;
 };
-
-void SayNoPreview(const Arguments& args, Report& report)
-{
-    if (args.preview)
-        report.Line("preview: none written, the notifier shows no window for this");
-}
 
 // A text as the window shows it: "&&" as one "&", a single "&" hidden; where
 // that differs from what the manifest wrote, the written form after it.
@@ -370,31 +315,11 @@ std::string AsShown(const CString& text)
 }
 
 // The keys to check with: those given, else the build's own.
-bool LoadKeys(const Arguments& args, std::vector<ManifestPublicKey>& keys)
+std::vector<ManifestPublicKey> KeysToCheckWith(const Arguments& args)
 {
-    if (args.keys.empty()) {
-        keys.assign(kManifestKeys, kManifestKeys + kManifestKeyCount);
-        return true;
-    }
-    for (const char* path : args.keys) {
-        ManifestPublicKey key;
-        std::string why;
-        if (!ReadPublicKeyFile(path, key, why)) {
-            std::fprintf(stderr, "manifest-check: %s\n", why.c_str());
-            return false;
-        }
-        keys.push_back(key);
-    }
-    // The same key twice, by one name or two, is a slip while keys rotate:
-    // the check would pass on one key where the publisher meant two.
-    if (keys.size() == 2 && std::memcmp(keys[0].xy, keys[1].xy, sizeof keys[0].xy) == 0) {
-        std::fprintf(stderr,
-                     "manifest-check: %s and %s are the same key (%s): give the key in use and the next, two "
-                     "different keys\n",
-                     args.keys[0], args.keys[1], keys[0].fingerprint);
-        return false;
-    }
-    return true;
+    if (!args.keys.empty())
+        return args.keys;
+    return std::vector<ManifestPublicKey>(kManifestKeys, kManifestKeys + kManifestKeyCount);
 }
 
 std::string Fingerprints(const std::vector<ManifestPublicKey>& keys)
@@ -489,6 +414,8 @@ int main(int argc, char** argv)
         std::fputs(kHelp, stdout);
         return 0;
     }
+    if (args.readingFrom)
+        return PrintManifestReadings("manifest-check", argc - args.readingFrom, argv + args.readingFrom);
     // Drawn with the fonts such a Windows links, in a run that has them.
     int linkedRun = 0;
     if (args.preview && RanWithLinkedFonts(args.codePage, linkedRun))
@@ -496,9 +423,7 @@ int main(int argc, char** argv)
     // Read as the notifier reads on a Windows with that code page: its reader
     // takes lead bytes and converts UTF-16 in the thread's code page.
     ::SetThreadLocale(args.locale);
-    std::vector<ManifestPublicKey> keys;
-    if (!LoadKeys(args, keys))
-        return 2;
+    const std::vector<ManifestPublicKey> keys = KeysToCheckWith(args);
     std::string bytes;
     errno = 0;
     if (IsFolder(args.manifest)) {
@@ -510,8 +435,6 @@ int main(int argc, char** argv)
                      errno ? std::strerror(errno) : "a read failed");
         return 2;
     }
-    if (!PreviewPathIsFree(args))
-        return 2;
     const ManifestTrust trust = CheckManifestSignature(bytes, keys.data(), static_cast<int>(keys.size()));
     std::string refusal;
     const std::string signatureLine = SignatureLine(trust, keys, refusal);
@@ -527,16 +450,16 @@ int main(int argc, char** argv)
     const bool read = rooted && ParseManifest(text, info, reading);
     // Written before the report, so that a picture it cannot write ends the
     // run with nothing but that line.
-    if (args.preview && read && !WritePreview(args.preview, info, args.codePage))
+    const bool previewWritten = args.preview && read;
+    if (previewWritten && !WritePreview(args.preview, info, args.codePage))
         return 2;
 
-    Report report(args.json, args.codePage);
+    Report report(args.codePage);
     report.Line(signatureLine);
     if (!refusal.empty()) {
         report.Line("shows: nothing");
-        SayNoPreview(args, report);
         report.Problem(refusal);
-        return report.Print();
+        return report.Print(previewWritten);
     }
 
     const CString line1 = CString("Zelmo RezuvIrad ") + info.displayVersion + " is released.";
@@ -547,14 +470,13 @@ int main(int argc, char** argv)
 
     if (!read) {
         report.Line("shows: nothing");
-        SayNoPreview(args, report);
         if (!rooted)
             report.Problem("no <ORDER>: the notifier takes this for no answer and shows nothing");
         else
             report.Problem("the notifier's reader refuses this text (" +
                            DescribeReadingStop(WhereReadingStopped(reading)) +
                            "): the notifier takes it for no answer and shows nothing");
-        return report.Print();
+        return report.Print(previewWritten);
     }
     report.Line("version: " + std::to_string(info.versionNumber));
     report.Line("line 1: " + AsShown(line1));
@@ -568,8 +490,6 @@ int main(int argc, char** argv)
     }
     report.Line("window: " + std::to_string(kNotifierWidth) + " x " +
                 std::to_string(kNotifierBaseHeight + kSiteRowHeight * info.siteCount));
-    if (args.preview)
-        report.Line(std::string("preview: ") + args.preview);
 
     auto problem = [&report](const std::string& what) { report.Problem(what); };
     const VersionDigits digits = ReadVersionDigits(reading.intData.str());
@@ -621,5 +541,5 @@ int main(int argc, char** argv)
     if (utf8)
         problem("the text is UTF-8; the notifier shows it in code page " + std::to_string(args.codePage) +
                 ", so its non-ASCII characters come out wrong");
-    return report.Print();
+    return report.Print(previewWritten);
 }

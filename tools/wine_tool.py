@@ -1,14 +1,17 @@
-"""The build's own Windows tools, run from the Python tools: the notifier's
-reader is a Windows program, and there is one of it. On Linux they run under
-scripts/wine-run; on Windows, as they are."""
+"""The kit's judge, run from the publisher's tools: manifest-check.exe, the
+one Windows program that holds the notifier's reader, signature check, font
+and window code, and answers in JSON. On Linux it runs under
+scripts/wine-run; on Windows, as it is."""
 import json
 import os
 import subprocess
+import sys
 
 TOP = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
 WINE_RUN = os.path.join(TOP, "scripts", "wine-run")
 ON_WINDOWS = os.name == "nt"
-# The one command that builds every Windows tool the publisher's tools run.
+JUDGE = "manifest-check"
+# The one command that builds every Windows program the publisher's tools run.
 BUILD = "cmake --preset windows && cmake --build --preset windows --target publisher_tools"
 # The tree that command builds first; the 32-bit one, built for the tests,
 # holds the same tools.
@@ -16,8 +19,7 @@ BUILDS = ("build", "build-x86")
 
 
 def program(name):
-    """The path of the build's tool name (manifest-check, manifest-dump), or
-    None when no build holds it."""
+    """The path of the build's program name, or None when no build holds it."""
     for build in BUILDS:
         path = os.path.join(TOP, build, "bin", name + ".exe")
         if os.path.isfile(path):
@@ -47,11 +49,60 @@ def run(program_path, *args, timeout):
                           timeout=timeout)
 
 
-def checker_report(stdout):
-    """(lines, problems) of manifest-check --json's answer; ValueError when
-    it holds no report."""
+class Report:
+    """What the judge says of a manifest: the report's lines and problems,
+    each text in Unicode as the window shows it, and whether it drew the
+    preview."""
+
+    def __init__(self, lines, problems, preview):
+        self.lines, self.problems, self.preview = lines, problems, preview
+
+
+def report_of(stdout):
+    """The Report in the judge's answer; ValueError when it holds none."""
     try:
-        report = json.loads(stdout)
-        return list(report["lines"]), list(report["problems"])
+        answer = json.loads(stdout)
+        return Report(list(answer["lines"]), list(answer["problems"]), answer["preview"] is True)
     except (KeyError, TypeError) as e:
         raise ValueError(e)
+
+
+def check_args(manifest, keys=(), code_page=None, preview=None):
+    """The judge's arguments for a check: keys are DER SubjectPublicKeyInfo
+    (tools/manifest_keys.py reads the files), preview the file it writes
+    the picture into, whatever that holds."""
+    args = [manifest]
+    for spki in keys:
+        args += ["--key-der", spki.hex()]
+    if code_page is not None:
+        args += ["--codepage", code_page]
+    if preview is not None:
+        args += ["--preview", windows_path(preview)]
+    return args
+
+
+def check(judge, manifest, keys=(), code_page=None, preview=None):
+    """The judge's Report on the manifest, named as the program reads it; None
+    when it could not check, which it has said on stderr as its one line."""
+    out = subprocess.run(command(judge, *check_args(manifest, keys, code_page, preview)), stdin=subprocess.DEVNULL,
+                         stdout=subprocess.PIPE)
+    if out.returncode not in (0, 1):
+        return None
+    try:
+        return report_of(out.stdout)
+    except ValueError:
+        print("manifest-check: the checker gave no report it could read", file=sys.stderr)
+        return None
+
+
+def readings(judge, paths, timeout):
+    """What the notifier's reader makes of each file (the judge's --reading
+    lines, as dicts), and the finished run."""
+    out = run(judge, "--reading", *[windows_path(path) for path in paths], timeout=timeout)
+    answers = []
+    for line in out.stdout.decode("ascii", errors="replace").splitlines():
+        try:
+            answers.append(json.loads(line))
+        except ValueError:
+            answers.append(None)
+    return answers, out

@@ -1,12 +1,15 @@
-"""manifest-check.exe under Wine: a table of manifests, one per problem a
-publisher can make, and a clean one."""
+"""The kit's judge under Wine: a table of manifests, one per problem a
+publisher can make, and a clean one; what tools/manifest-check cannot do."""
 import os
+import subprocess
 
 import pytest
 
-from harness import paths
+from harness import judge, paths
 from harness.wine import new_prefix
 from notifier import manifest
+
+CHECK = os.path.join(paths.REPO, "tools", "manifest-check")
 
 # On the x64 build too: the publisher runs the x64 tool (README).
 pytestmark = pytest.mark.both_builds
@@ -91,11 +94,10 @@ def check_wine(display):
 def test_manifest_check(check_wine, tmp_path, text, expected):
     path = tmp_path / "upgrade.xml"
     path.write_bytes(text)
-    out = check_wine.run(paths.exe("manifest-check"), check_wine.windows_path(str(path)))
-    lines = out.stdout.decode("latin-1").splitlines()
-    problems = [l for l in lines if l.startswith("problem: ")]
-    assert len(problems) == len(expected) and all(w in p for w, p in zip(expected, problems)), lines
-    assert out.returncode == (1 if expected else 0), lines
+    out = judge.check(check_wine, path)
+    lines, problems = out.lines, out.problems
+    assert len(problems) == len(expected) and all(w in p for w, p in zip(expected, problems)), out
+    assert out.returncode == (1 if expected else 0), out
     if not expected:
         assert "line 1: Zelmo RezuvIrad Codec Pack 12.1 is released." in lines
         assert "site 1: Main -> http://a.example/1" in lines
@@ -107,13 +109,14 @@ SHIFT_JIS_CDATA = b"<![CDATA[\x83]]>x]]>"
 NOT_ASCII = "holds bytes outside ASCII, which the notifier shows in each user's own ANSI code page: " \
             "as printed here in code page %d"
 
-# --codepage and its argument, display version -> line 1 as read, problem lines.
+# --codepage and its argument, display version -> line 1 as read and shown
+# (the code page's characters), problem lines.
 CODE_PAGES = [
-    ("949 reads EUC-KR", ["--codepage", "949"], KOREAN, KOREAN, ["line 1 " + NOT_ASCII % 949]),
-    ("932 takes a trail byte with its lead", ["--codepage", "932"], SHIFT_JIS_CDATA, b"\x83]]>x",
+    ("949 reads EUC-KR", ["--codepage", "949"], KOREAN, "코덱 팩 12.1", ["line 1 " + NOT_ASCII % 949]),
+    ("932 takes a trail byte with its lead", ["--codepage", "932"], SHIFT_JIS_CDATA, b"\x83]]>x".decode("cp932"),
      ["line 1 " + NOT_ASCII % 932]),
-    ("1252 by default", [], SHIFT_JIS_CDATA, b"\x83", ["line 1 " + NOT_ASCII % 1252]),
-    ("1252 given", ["--codepage", "1252"], b"12.1", b"12.1", []),
+    ("1252 by default", [], SHIFT_JIS_CDATA, "\u0192", ["line 1 " + NOT_ASCII % 1252]),
+    ("1252 given", ["--codepage", "1252"], b"12.1", "12.1", []),
 ]
 
 
@@ -121,10 +124,9 @@ CODE_PAGES = [
 def test_the_text_is_read_in_the_code_page_given(check_wine, tmp_path, option, written, shown, expected):
     path = tmp_path / "upgrade.xml"
     path.write_bytes(manifest(display=written))
-    out = check_wine.run(paths.exe("manifest-check"), check_wine.windows_path(str(path)), *option)
-    lines = out.stdout.splitlines()
-    assert b"line 1: Zelmo RezuvIrad " + shown + b" is released." in lines, lines
-    problems = [l.decode("latin-1") for l in lines if l.startswith(b"problem: ")]
+    out = judge.check(check_wine, path, *option)
+    assert "line 1: Zelmo RezuvIrad " + shown + " is released." in out.lines, out
+    problems = out.problems
     assert len(problems) == len(expected) and all(p.startswith("problem: " + e) for p, e in zip(problems, expected))
     assert out.returncode == (1 if expected else 0)
 
@@ -132,41 +134,56 @@ def test_the_text_is_read_in_the_code_page_given(check_wine, tmp_path, option, w
 def test_a_site_without_its_link_names_no_link(check_wine, tmp_path):
     path = tmp_path / "upgrade.xml"
     path.write_bytes(manifest().replace(b"LINK>", b"LNK>"))
-    out = check_wine.run(paths.exe("manifest-check"), check_wine.windows_path(str(path)))
-    assert "site 1: Main -> (no <LINK>)" in out.stdout.decode("latin-1").splitlines(), out.stdout
+    out = judge.check(check_wine, path)
+    assert "site 1: Main -> (no <LINK>)" in out.lines, out
+
+
+def check(*args, cwd=None):
+    out = subprocess.run([CHECK, *args], capture_output=True, timeout=600, stdin=subprocess.DEVNULL, cwd=cwd,
+                         env=dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8"))
+    return out.returncode, out.stdout.decode(), out.stderr.decode().splitlines()
 
 
 # What it cannot do is one line on stderr and exit code 2: a manifest that
-# is not there, an option it cannot follow.
+# is not there, an option it cannot follow. The manifest is named as given.
 CANNOT = [
-    ("a missing manifest", [r"{tmp}\absent.xml"], "manifest-check: cannot read {tmp}\\absent.xml: No such file"),
-    ("a folder for the manifest", [r"{tmp}"], "manifest-check: cannot read {tmp}: it is a folder, not a manifest"),
-    ("a code page Windows has not", [r"{tmp}\upgrade.xml", "--codepage", "1200"],
+    ("a missing manifest", ["absent.xml"], "manifest-check: cannot read absent.xml: No such file"),
+    ("a folder for the manifest", ["."], "manifest-check: cannot read .: it is a folder, not a manifest"),
+    ("a code page Windows has not", ["upgrade.xml", "--codepage", "1200"],
      "manifest-check: --codepage takes a Windows ANSI code page"),
-    ("--codepage without its number", [r"{tmp}\upgrade.xml", "--codepage"], "manifest-check: --codepage takes"),
-    ("--force without --preview", [r"{tmp}\upgrade.xml", "--force"], "manifest-check: --force goes with --preview"),
+    ("--codepage without its number", ["upgrade.xml", "--codepage"], "manifest-check: --codepage takes"),
+    ("--force without --preview", ["upgrade.xml", "--force"], "manifest-check: --force goes with --preview"),
+    ("an unknown option", ["upgrade.xml", "--preveiw", "preview.png"], "manifest-check: unknown option --preveiw"),
+    ("no manifest", [], "manifest-check: usage: tools/manifest-check FILE [--key PUBLIC.pem]"),
+    ("two manifests", ["upgrade.xml", "upgrade.xml"], "manifest-check: usage: tools/manifest-check FILE"),
+    ("a third --key", ["upgrade.xml"] + ["--key", "key.pem"] * 3,
+     "manifest-check: --key takes a PEM public key file, at most twice"),
 ]
 
 
 @pytest.mark.parametrize("args,says", [c[1:] for c in CANNOT], ids=[c[0] for c in CANNOT])
-def test_what_it_cannot_do_is_one_line_and_exit_2(check_wine, tmp_path, args, says):
+def test_what_it_cannot_do_is_one_line_and_exit_2(tmp_path, args, says):
     (tmp_path / "upgrade.xml").write_bytes(manifest())
-    tmp = check_wine.windows_path(str(tmp_path))
-    out = check_wine.run(paths.exe("manifest-check"), *[a.format(tmp=tmp) for a in args])
-    assert out.returncode == 2 and out.stdout == b"", out
-    lines = out.stderr.decode("latin-1").splitlines()
-    assert len(lines) == 1 and lines[0].startswith(says.format(tmp=tmp)), lines
+    code, out, said = check(*args, cwd=tmp_path)
+    assert (code, out) == (2, ""), said
+    assert len(said) == 1 and said[0].startswith(says), said
+    assert os.listdir(tmp_path) == ["upgrade.xml"]
 
 
-@pytest.mark.parametrize("tool", ["manifest-check", "manifest-dump"])
-def test_help_prints_the_usage_and_touches_nothing(check_wine, tmp_path, tool):
+def test_help_prints_the_usage_and_touches_nothing(tmp_path):
     (tmp_path / "upgrade.xml").write_bytes(manifest())
     # Beside a manifest, which --help leaves unread and unchecked.
-    out = check_wine.run(paths.exe(tool), check_wine.windows_path(str(tmp_path / "upgrade.xml")), "--help") \
-        if tool == "manifest-check" else check_wine.run(paths.exe(tool), "--help")
-    assert out.returncode == 0 and out.stderr == b"", out
-    assert out.stdout.decode().startswith("usage: %s " % tool), out.stdout
+    code, out, said = check("upgrade.xml", "--help", cwd=tmp_path)
+    assert (code, said) == (0, []), said
+    assert "tools/manifest-check FILE [--key PUBLIC.pem]" in out and "--force" in out, out
     assert os.listdir(tmp_path) == ["upgrade.xml"] and (tmp_path / "upgrade.xml").read_bytes() == manifest()
+
+
+def test_the_judge_says_it_answers_the_tools(check_wine):
+    out = check_wine.run(paths.exe("manifest-check"), "--help")
+    assert out.returncode == 0 and out.stderr == b"", out
+    assert out.stdout.decode().startswith("usage: manifest-check FILE [--key-der HEX]"), out.stdout
+    assert b"run those" in out.stdout
 
 
 def hidden_ampersand(what, shows):
@@ -195,9 +212,8 @@ AMPERSANDS = [
 def test_texts_are_judged_as_the_window_draws_them(check_wine, tmp_path, shown_version, name, expected):
     path = tmp_path / "upgrade.xml"
     path.write_bytes(manifest(display=shown_version, sites=((name, b"http://a.example/1"),)))
-    out = check_wine.run(paths.exe("manifest-check"), check_wine.windows_path(str(path)))
-    lines = out.stdout.decode("latin-1").splitlines()
-    assert [l for l in lines if l.startswith("problem: ")] == expected, lines
+    out = judge.check(check_wine, path)
+    assert out.problems == expected, out
     assert out.returncode == (1 if expected else 0), lines
 
 
@@ -205,14 +221,13 @@ def test_links_are_printed_as_the_browser_gets_them(check_wine, tmp_path):
     path = tmp_path / "upgrade.xml"
     path.write_bytes(manifest(sites=((b"Spaced", b"\n   http://mirror.example/codec setup.exe\n  "),
                                      (b"Quoted", b'http://mirror.example/a"b'))))
-    out = check_wine.run(paths.exe("manifest-check"), check_wine.windows_path(str(path)))
-    lines = out.stdout.decode("latin-1").splitlines()
-    assert out.returncode == 0, lines
+    out = judge.check(check_wine, path)
+    lines = out.lines
+    assert out.returncode == 0, out
     assert "site 1: Spaced -> http://mirror.example/codec%20setup.exe" in lines
     assert "site 2: Quoted -> http://mirror.example/a%22b" in lines
 
 
 def test_the_sample_manifest_is_clean(check_wine):
-    out = check_wine.run(paths.exe("manifest-check"),
-                         check_wine.windows_path(paths.REPO + "/tools/sample-server/upgrade.xml"))
-    assert out.returncode == 0, out.stdout
+    out = judge.check(check_wine, paths.REPO + "/tools/sample-server/upgrade.xml")
+    assert out.returncode == 0, out

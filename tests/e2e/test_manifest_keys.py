@@ -3,8 +3,9 @@ build ships it: CNG would refuse such a key, and the notifier would show
 nothing to anyone. Each key file a publisher may hand it by mistake is one
 line, exit 1, and the build's key header as it was.
 
-manifest-check --key reads a key file by the same rules: one table of key
-files holds both readers to one verdict and the same words."""
+The tools that take a public key (manifest-check, server-check) read it
+with the same reader: one table of key files holds them to the release's
+verdict and words."""
 import os
 import subprocess
 import sys
@@ -13,11 +14,12 @@ import pytest
 
 from harness import paths
 from harness.key_faults import write_faults, write_wrong_kinds
-from harness.wine import new_prefix
 from notifier import manifest
 
 CHECKER = os.path.join(paths.REPO, "tools", "manifest_keys.py")
 SIGN = os.path.join(paths.REPO, "tools", "manifest-sign")
+CHECK = os.path.join(paths.REPO, "tools", "manifest-check")
+SERVER_CHECK = os.path.join(paths.REPO, "tools", "server-check")
 
 
 def openssl(*args):
@@ -105,13 +107,6 @@ def test_a_bad_key_is_one_line_and_leaves_the_header_as_it_was(keys, tmp_path, f
 
 
 @pytest.fixture(scope="module")
-def check_wine(display):
-    prefix = new_prefix(display)
-    yield prefix
-    prefix.close()
-
-
-@pytest.fixture(scope="module")
 def signed_by_a(keys, tmp_path_factory):
     """A manifest that manifest-sign signed with key a."""
     path = str(tmp_path_factory.mktemp("signed") / "upgrade.xml")
@@ -121,41 +116,40 @@ def signed_by_a(keys, tmp_path_factory):
     return path
 
 
-def manifest_check(wine, manifest_path, *keys):
-    args = [wine.windows_path(manifest_path)]
+def manifest_check(manifest_path, *keys):
+    args = [manifest_path]
     for key in keys:
-        args += ["--key", wine.windows_path(key)]
-    out = wine.run(paths.exe("manifest-check"), *args)
-    return out.returncode, out.stdout.decode("latin-1").splitlines(), out.stderr.decode("latin-1").splitlines()
+        args += ["--key", key]
+    out = subprocess.run([CHECK, *args], capture_output=True, text=True, timeout=600, stdin=subprocess.DEVNULL)
+    return out.returncode, out.stdout.splitlines(), out.stderr.splitlines()
 
 
-@pytest.mark.both_builds
-def test_manifest_check_takes_the_key_the_release_takes(keys, check_wine, signed_by_a):
+def test_manifest_check_takes_the_key_the_release_takes(keys, signed_by_a):
     release = checker("check", keys["a"])
     assert release.returncode == 0, release.stderr
     fingerprint = release.stdout.split()[0]
-    code, lines, said = manifest_check(check_wine, signed_by_a, keys["a"])
-    assert (code, said, lines[0]) == (0, [], "signature: verified with key " + fingerprint), lines
+    code, lines, said = manifest_check(signed_by_a, keys["a"])
+    assert (code, said, lines[:1]) == (0, [], ["signature: verified with key " + fingerprint]), lines
 
 
-@pytest.mark.both_builds
 @pytest.mark.parametrize("fault, says", REFUSED, ids=[f for f, _ in REFUSED])
-def test_manifest_check_refuses_a_key_the_release_refuses_in_its_words(keys, check_wine, signed_by_a, fault,
-                                                                        says):
+def test_the_tools_refuse_a_key_the_release_refuses_in_its_words(keys, signed_by_a, fault, says):
     path = keys[fault]
     release = checker("check", path)
-    assert (release.returncode, release.stderr.splitlines()) == (1, ["manifest key: " + says.format(path=path)])
+    expected = "manifest key: " + says.format(path=path)
+    assert (release.returncode, release.stderr.splitlines()) == (1, [expected])
     # Alone, and after a good key: the manifest's signature is good, and
     # nothing is said of it.
-    expected = "manifest-check: " + says.format(path=check_wine.windows_path(path))
     for given in ((path,), (keys["a"], path)):
-        assert manifest_check(check_wine, signed_by_a, *given) == (2, [], [expected])
+        assert manifest_check(signed_by_a, *given) == (2, [], ["manifest-check: " + expected])
+    # server-check refuses it before it asks anything of the server.
+    out = subprocess.run([SERVER_CHECK, "--key", path, "updates.invalid"], capture_output=True, text=True,
+                         timeout=60, stdin=subprocess.DEVNULL)
+    assert (out.returncode, out.stdout, out.stderr.splitlines()) == (2, "", ["server-check: " + expected])
 
 
-@pytest.mark.both_builds
 @pytest.mark.parametrize("second", ["the same file", "a copy"])
-def test_the_same_key_twice_is_refused_by_both_readers_in_one_wording(keys, check_wine, signed_by_a, tmp_path,
-                                                                       second):
+def test_the_same_key_twice_is_refused_in_the_releases_words(keys, signed_by_a, tmp_path, second):
     # While keys rotate, the key in use named twice would check one key
     # where the publisher meant two.
     first = keys["a"]
@@ -168,7 +162,4 @@ def test_the_same_key_twice_is_refused_by_both_readers_in_one_wording(keys, chec
     assert release.returncode == 1
     [said] = release.stderr.splitlines()
     assert said.startswith("manifest key: %s and %s are the same key (" % (first, other)), said
-    windows = check_wine.windows_path
-    expected = "manifest-check: " + said[len("manifest key: "):].replace(first, windows(first), 1).replace(
-        " and %s " % other, " and %s " % windows(other), 1)
-    assert manifest_check(check_wine, signed_by_a, first, other) == (2, [], [expected])
+    assert manifest_check(signed_by_a, first, other) == (2, [], ["manifest-check: " + said])

@@ -1,6 +1,8 @@
 """manifest-check --preview: the publisher sees the window before the users
 do. The picture must be the very window the notifier shows for the same
-manifest, made without ever showing a window; bad input writes nothing."""
+manifest, made without ever showing a window (the judge, in the test's own
+prefix); bad input writes nothing (tools/manifest-check, as the publisher
+starts it)."""
 import grp
 import os
 import subprocess
@@ -8,7 +10,7 @@ import time
 
 import pytest
 
-from harness import paths
+from harness import judge, paths
 from harness.registry import REG_BINARY, Registry
 from harness.screen import MapWatch, differences, read_picture
 from harness.wine import new_prefix
@@ -21,6 +23,7 @@ pytestmark = [pytest.mark.shared_prefix(SETTINGS_ROOT),
 
 SAMPLE = os.path.join(paths.REPO, "tools", "sample-server", "upgrade.xml")
 README_PICTURE = os.path.join(paths.REPO, "docs", "preview-sample.png")
+CHECK = os.path.join(paths.REPO, "tools", "manifest-check")
 LINK = b"http://mirror.example/get?f=codec&v=12"
 SYSTEM_LINK = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink"
 REG_MULTI_SZ = 7
@@ -57,10 +60,6 @@ def link_arial_to_hangul(registry):
         registry.set(SYSTEM_LINK, face, REG_MULTI_SZ, b"NanumGothic.ttf,NanumGothic\0\0")
 
 
-def check(wine, *args):
-    return wine.run(paths.exe("manifest-check"), *args)
-
-
 @pytest.mark.parametrize("text", [pytest.param(r[1], marks=r[2], id=r[0]) for r in ROWS])
 def test_the_preview_is_the_window_the_notifier_shows(wine, server, screen, registry, display, tmp_path, text,
                                                       request):
@@ -74,9 +73,8 @@ def test_the_preview_is_the_window_the_notifier_shows(wine, server, screen, regi
 
     watch = MapWatch(display)
     try:
-        out = check(wine, wine.windows_path(str(path)), *code_page, "--preview", wine.windows_path(str(picture_path)))
-        assert out.returncode in (0, 1), out
-        assert ("preview: " + wine.windows_path(str(picture_path))).encode() in out.stdout.splitlines(), out.stdout
+        out = judge.check(wine, path, *code_page, preview=picture_path)
+        assert out.returncode in (0, 1) and out.report.preview, out
         # Made without a window on the screen.
         assert watch.maps() == []
 
@@ -120,7 +118,7 @@ def test_a_preview_in_another_code_page_shows_what_windows_of_that_code_page_sho
 
     def preview(prefix, name, *option):
         picture = tmp_path / (name + ".png")
-        out = check(prefix, prefix.windows_path(str(path)), *option, "--preview", prefix.windows_path(str(picture)))
+        out = judge.check(prefix, path, *option, preview=picture)
         assert out.returncode == 1, out
         return read_picture(str(picture))
 
@@ -153,7 +151,7 @@ def test_a_preview_in_another_code_page_shows_what_windows_of_that_code_page_sho
 
 def test_the_readme_picture_is_the_sample_manifests_window(wine, tmp_path):
     picture = tmp_path / "preview.png"
-    out = check(wine, wine.windows_path(SAMPLE), "--preview", wine.windows_path(str(picture)))
+    out = judge.check(wine, SAMPLE, preview=picture)
     assert out.returncode == 0, out
     assert differences(read_picture(str(picture)), read_picture(README_PICTURE)) == (0, 0)
 
@@ -165,7 +163,7 @@ def test_the_preview_shows_no_focus_cue_where_the_publisher_has_keyboard_cues_al
     # still shows the window as users first see it.
     registry.set(r"HKCU\Control Panel\Desktop", "UserPreferencesMask", REG_BINARY, bytes.fromhex("3000008012000000"))
     picture = tmp_path / "preview.png"
-    out = check(wine, wine.windows_path(SAMPLE), "--preview", wine.windows_path(str(picture)))
+    out = judge.check(wine, SAMPLE, preview=picture)
     assert out.returncode == 0, out
     assert differences(read_picture(str(picture)), read_picture(README_PICTURE)) == (0, 0)
 
@@ -175,15 +173,19 @@ def listing(folder):
                   for n in dirs + files)
 
 
+def tool(*args, cwd):
+    out = subprocess.run([CHECK, *args], capture_output=True, text=True, timeout=600, stdin=subprocess.DEVNULL,
+                         cwd=cwd)
+    return out.returncode, out.stdout.splitlines(), out.stderr.splitlines()
+
+
 @pytest.mark.parametrize("text", [b"", b"<html><body>503 Service Unavailable</body></html>",
                                   b"<ORDER><VERSION><INT>1</INT></VERSION>"],
                          ids=["empty file", "no ORDER", "text the reader refuses"])
-def test_a_manifest_the_notifier_never_shows_writes_no_picture(wine, tmp_path, text):
-    path = tmp_path / "upgrade.xml"
-    path.write_bytes(text)
-    out = check(wine, wine.windows_path(str(path)), "--preview", wine.windows_path(str(tmp_path / "preview.png")))
-    lines = out.stdout.decode("latin-1").splitlines()
-    assert out.returncode == 1, lines
+def test_a_manifest_the_notifier_never_shows_writes_no_picture(tmp_path, text):
+    (tmp_path / "upgrade.xml").write_bytes(text)
+    code, lines, said = tool("upgrade.xml", "--preview", "preview.png", cwd=tmp_path)
+    assert (code, said) == (1, []), lines
     assert "shows: nothing" in lines and "preview: none written, the notifier shows no window for this" in lines
     assert listing(tmp_path) == ["upgrade.xml"]
 
@@ -199,25 +201,27 @@ def snapshot(folder):
     return seen
 
 
-# name -> arguments after the manifest's path; "{tmp}" is the test's folder,
-# where upgrade.xml is the manifest, current.xml a link to it, served.xml a
-# second name of it, key.pem a public key and notes.txt a file of another kind.
+# name -> arguments after the manifest's name (None: no manifest), in the
+# publisher's folder, where upgrade.xml is the manifest, current.xml a link
+# to it, served.xml a second name of it, key.pem a public key and notes.txt a
+# file of another kind.
 BAD_INPUT = [
-    ("a folder that does not exist", ["--preview", r"{tmp}\missing\preview.png"]),
-    ("a folder in the picture's place", ["--preview", r"{tmp}\taken"]),
+    ("a folder that does not exist", ["--preview", "missing/preview.png"]),
+    ("a folder in the picture's place", ["--preview", "taken"]),
     ("--preview without its file", ["--preview"]),
-    ("--preview twice", ["--preview", r"{tmp}\a.png", "--preview", r"{tmp}\b.png"]),
-    ("an unknown option", ["--preveiw", r"{tmp}\preview.png"]),
+    ("--preview twice", ["--preview", "a.png", "--preview", "b.png"]),
+    ("an unknown option", ["--preveiw", "preview.png"]),
     ("no manifest", None),
-    ("two manifests", [r"{tmp}\upgrade.xml", "--preview", r"{tmp}\preview.png"]),
+    ("two manifests", ["upgrade.xml", "--preview", "preview.png"]),
     # An input is never the output, however it is named.
-    ("the manifest itself", ["--preview", r"{tmp}\upgrade.xml"]),
-    ("the manifest through a link", ["--preview", r"{tmp}\current.xml"]),
-    ("the manifest by a second name", ["--preview", r"{tmp}\served.xml"]),
-    ("the manifest, even with --force", ["--preview", r"{tmp}\upgrade.xml", "--force"]),
-    ("the key", ["--key", r"{tmp}\key.pem", "--preview", r"{tmp}\key.pem"]),
-    ("a file that is no PNG", ["--preview", r"{tmp}\notes.txt"]),
-    ("a code page Windows has not", ["--codepage", "65001", "--preview", r"{tmp}\preview.png"]),
+    ("the manifest itself", ["--preview", "upgrade.xml"]),
+    ("the manifest through a link", ["--preview", "current.xml"]),
+    ("the manifest by a second name", ["--preview", "served.xml"]),
+    ("the manifest, even with --force", ["--preview", "upgrade.xml", "--force"]),
+    ("the key", ["--key", "key.pem", "--preview", "key.pem"]),
+    ("a file that is no PNG", ["--preview", "notes.txt"]),
+    # Refused by the judge, after the picture's file was made aside.
+    ("a code page Windows has not", ["--codepage", "65001", "--preview", "preview.png"]),
 ]
 
 
@@ -235,37 +239,39 @@ def publisher_folder(tmp_path):
 
 
 @pytest.mark.parametrize("after", [b[1] for b in BAD_INPUT], ids=[b[0] for b in BAD_INPUT])
-def test_bad_input_is_one_line_and_writes_nothing(wine, tmp_path, after):
+def test_bad_input_is_one_line_and_writes_nothing(tmp_path, after):
     publisher_folder(tmp_path)
     before = snapshot(tmp_path)
-    tmp = wine.windows_path(str(tmp_path))
-    args = [tmp + r"\upgrade.xml"] + [a.format(tmp=tmp) for a in after] if after is not None else [
-        "--preview", tmp + r"\preview.png"]
-    out = check(wine, *args)
-    assert out.returncode == 2, out
-    assert out.stdout == b"" and len(out.stderr.splitlines()) == 1, out
+    args = ["upgrade.xml"] + after if after is not None else ["--preview", "preview.png"]
+    code, lines, said = tool(*args, cwd=tmp_path)
+    assert (code, lines, len(said)) == (2, [], 1), said
     assert snapshot(tmp_path) == before
-    said = SAYS.get(tuple(after or ()))
-    if said:
-        assert out.stderr.decode("latin-1").rstrip("\r\n") == said.format(tmp=tmp)
+    if tuple(after or ()) in SAYS:
+        assert said == [SAYS[tuple(after)]]
 
 
 # What some of them say, in the words a publisher reads.
 SAYS = {
-    ("--preview", r"{tmp}\missing\preview.png"):
-        "manifest-check: cannot write {tmp}\\missing\\preview.png: there is no folder {tmp}\\missing\\",
-    ("--preview", r"{tmp}\taken"): "manifest-check: --preview {tmp}\\taken is a folder: give the picture a file name",
+    ("--preview", "missing/preview.png"):
+        "manifest-check: --preview missing/preview.png: cannot write in missing: No such file or directory",
+    ("--preview", "taken"): "manifest-check: --preview taken: is a folder",
+    ("--preview", "upgrade.xml"): "manifest-check: --preview upgrade.xml: is the manifest, an input; nothing was "
+                                  "written",
+    ("--key", "key.pem", "--preview", "key.pem"): "manifest-check: --preview key.pem: is a key file, an input; "
+                                                  "nothing was written",
+    ("--preview", "notes.txt"): "manifest-check: --preview notes.txt: is not a PNG; --force writes over it",
 }
 
 
-def test_force_replaces_a_file_of_another_kind_and_nothing_else(wine, tmp_path):
+def test_force_replaces_a_file_of_another_kind_and_nothing_else(tmp_path):
     publisher_folder(tmp_path)
     before = snapshot(tmp_path)
-    tmp = wine.windows_path(str(tmp_path))
-    out = check(wine, tmp + r"\upgrade.xml", "--preview", tmp + r"\notes.txt", "--force")
-    assert out.returncode == 0, out
+    code, lines, said = tool("upgrade.xml", "--preview", "notes.txt", "--force", cwd=tmp_path)
+    assert (code, said) == (0, []), lines
+    assert "preview: notes.txt" in lines
     assert differences(read_picture(str(tmp_path / "notes.txt")), read_picture(README_PICTURE)) == (0, 0)
-    del before["notes.txt"]
+    # The picture keeps the replaced file's mode, owner and group.
     after = snapshot(tmp_path)
-    del after["notes.txt"]
+    assert after["notes.txt"][:3] == before["notes.txt"][:3]
+    del before["notes.txt"], after["notes.txt"]
     assert after == before

@@ -8,7 +8,7 @@ import subprocess
 
 import pytest
 
-from harness import paths
+from harness import judge, paths
 from harness.keyed_build import KeyPair, configure
 from harness.window_info import centre, child, screen_rect
 from notifier import COUNTER_PATH, KEY, MANIFEST_PATH, SETTINGS_ROOT, Run, local_stamp, manifest
@@ -95,26 +95,20 @@ def test_a_build_without_keys_shows_a_signed_manifest_as_the_unsigned_one(
     shows_and_opens(wine, server, screen, browser, registry, None, keyed.a.sign(OFFER))
 
 
-def check(wine, program, path, *args):
-    out = wine.run(program, wine.windows_path(path), *args)
-    return out.returncode, out.stdout.decode("latin-1").splitlines()
-
-
 def test_manifest_check_names_the_key_that_signed(keyed, wine, tmp_path):
     for name, key in (("a", keyed.a), ("b", keyed.b)):
         path = str(tmp_path / (name + ".xml"))
         with open(path, "wb") as f:
             f.write(key.sign(OFFER))
-        # The build with keys, with its own keys; a build without, with --key.
-        for program, args in ((keyed.exe("manifest-check"), ()),
-                              (paths.exe("manifest-check"), ("--key", wine.windows_path(key.public)))):
-            code, lines = check(wine, program, path, *args)
-            assert code == 0, lines
-            assert lines[0] == "signature: verified with key %s" % key.fingerprint
-            assert "site 1: Main -> %s" % LINK.decode() in lines
+        # The build with keys, with its own keys; a build without, with the key given.
+        for program, keys in ((keyed.exe("manifest-check"), ()), (paths.exe("manifest-check"), (key.public,))):
+            out = judge.check(wine, path, keys=keys, program=program)
+            assert out.returncode == 0, out
+            assert out.lines[0] == "signature: verified with key %s" % key.fingerprint
+            assert "site 1: Main -> %s" % LINK.decode() in out.lines
         # Without a key it is only named.
-        code, lines = check(wine, paths.exe("manifest-check"), path)
-        assert code == 0 and lines[0].startswith("signature: ecdsa-p256-sha256, not checked"), lines
+        out = judge.check(wine, path)
+        assert out.returncode == 0 and out.lines[0].startswith("signature: ecdsa-p256-sha256, not checked"), out
 
 
 @pytest.mark.parametrize("body, says", [
@@ -125,18 +119,16 @@ def test_manifest_check_with_keys_shows_nothing_for_what_no_key_signed(keyed, wi
     path = str(tmp_path / "upgrade.xml")
     with open(path, "wb") as f:
         f.write(keyed.other.sign(OFFER) if body == b"other" else body)
-    picture = str(tmp_path / "preview.png")
-    for program, args in ((keyed.exe("manifest-check"), ()),
-                          (paths.exe("manifest-check"), ("--key", wine.windows_path(keyed.a.public)))):
-        code, lines = check(wine, program, path, *args, "--preview", wine.windows_path(picture))
-        assert code == 1, lines
-        assert lines[0].startswith(says) and "shows: nothing" in lines, lines
-        assert "preview: none written, the notifier shows no window for this" in lines
-        assert len([l for l in lines if l.startswith("problem: ")]) == 1, lines
-        assert not os.path.exists(picture)
-    # A default build without --key: an unsigned manifest is no problem.
-    code, lines = check(wine, paths.exe("manifest-check"), path)
-    assert code == 0, lines
+    picture = tmp_path / "preview.png"
+    for program, keys in ((keyed.exe("manifest-check"), ()), (paths.exe("manifest-check"), (keyed.a.public,))):
+        out = judge.check(wine, path, keys=keys, program=program, preview=picture)
+        assert out.returncode == 1, out
+        assert out.lines[0].startswith(says) and "shows: nothing" in out.lines, out
+        assert len(out.problems) == 1 and not out.report.preview, out
+        assert not picture.exists()
+    # A default build without a key: an unsigned manifest is no problem.
+    out = judge.check(wine, path)
+    assert out.returncode == 0, out
 
 
 def test_a_private_key_stops_the_configure_step_before_anything_is_built(keyed, tmp_path):

@@ -1,5 +1,5 @@
 # The manifest reader natively: its unit tests, the shared table of manifest
-# cases through the dump tool, a fuzzer and a benchmark.
+# cases through the reading the kit's judge prints, a fuzzer and a benchmark.
 
 add_executable(manifest_tests
   MarkupTest.cpp
@@ -8,12 +8,12 @@ add_executable(manifest_tests
 target_link_libraries(manifest_tests PRIVATE zelmo_update_rules GTest::gtest_main)
 gtest_discover_tests(manifest_tests DISCOVERY_MODE PRE_TEST)
 
-add_executable(manifest_dump_native ${CMAKE_SOURCE_DIR}/tools/manifest_dump.cpp)
-set_target_properties(manifest_dump_native PROPERTIES OUTPUT_NAME manifest-dump)
-target_link_libraries(manifest_dump_native PRIVATE zelmo_update_rules)
+add_executable(manifest_reading manifest_reading.cpp ${CMAKE_SOURCE_DIR}/tools/ManifestReading.cpp)
+set_target_properties(manifest_reading PROPERTIES OUTPUT_NAME manifest-reading)
+target_link_libraries(manifest_reading PRIVATE zelmo_update_rules)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME manifest_cases
-  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/fixtures/manifest_cases.py $<TARGET_FILE:manifest_dump_native>)
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/fixtures/manifest_cases.py $<TARGET_FILE:manifest_reading>)
 
 if(ZELMO_FUZZ)
   # Coverage guidance in the reader and in the parser under it.

@@ -34,7 +34,7 @@ NOTIFIER = os.path.join(TESTED_BIN, "ZelmoRezuvIradNotifier.exe")
 # reader) come from the build under test; the harness's own tools (the
 # inspector, the registry and message helpers, the browser recorder) are
 # x64 programs whichever build is tested.
-PRODUCT_PROGRAMS = {"ZelmoRezuvIradNotifier.exe", "manifest-check.exe", "manifest-dump.exe", "http_get.exe",
+PRODUCT_PROGRAMS = {"ZelmoRezuvIradNotifier.exe", "manifest-check.exe", "http_get.exe",
                     "dialog_host.exe", "skin_button_host.exe", "clock_probe.exe", "bare_notifier.exe",
                     "http_throughput.exe"}
 

@@ -1,6 +1,7 @@
-"""The manifest reader in the Windows build, under Wine: manifest-dump.exe
-against the shared table of cases (tests/fixtures/manifest_cases.py), which
-the native build runs under the sanitizers as well."""
+"""The manifest reader in the Windows build, under Wine: the judge's reading
+(manifest-check.exe --reading) against the shared table of cases
+(tests/fixtures/manifest_cases.py), which the native build runs under the
+sanitizers as well."""
 import json
 import os
 import sys
@@ -13,10 +14,12 @@ from harness.wine import new_prefix
 sys.path.insert(0, os.path.join(paths.REPO, "tests", "fixtures"))
 import manifest_cases  # noqa: E402
 
+JUDGE = paths.exe("manifest-check")
+
 
 @pytest.fixture(scope="module")
 def dump_wine(display):
-    """One prefix for the whole table: the dump reads a file and nothing else."""
+    """One prefix for the whole table: the reading reads a file and nothing else."""
     prefix = new_prefix(display)
     yield prefix
     prefix.close()
@@ -24,14 +27,14 @@ def dump_wine(display):
 
 @pytest.fixture(scope="module")
 def dumped(dump_wine, tmp_path_factory):
-    """The whole table through one run of the dump: one output line per case."""
+    """The whole table through one run: one output line per case."""
     folder = tmp_path_factory.mktemp("cases")
     files = []
     for i, (_, text, _) in enumerate(manifest_cases.CASES):
         path = folder / ("case%03d.xml" % i)
         path.write_bytes(text)
         files.append(dump_wine.windows_path(str(path)))
-    out = dump_wine.run(paths.exe("manifest-dump"), *files, timeout=300)
+    out = dump_wine.run(JUDGE, "--reading", *files, timeout=300)
     assert out.returncode == 0, out.stderr
     lines = out.stdout.split(b"\n")
     assert len(lines) == len(files) + 1 and lines[-1] == b""
@@ -48,7 +51,7 @@ def test_manifest_case(dumped, index, expected):
 def test_unreadable_file_is_an_error_and_keeps_its_line(dump_wine, tmp_path):
     good = tmp_path / "good.xml"
     good.write_bytes(manifest_cases.CASES[0][1])
-    out = dump_wine.run(paths.exe("manifest-dump"), dump_wine.windows_path(str(tmp_path / "absent.xml")),
+    out = dump_wine.run(JUDGE, "--reading", dump_wine.windows_path(str(tmp_path / "absent.xml")),
                         dump_wine.windows_path(str(good)))
     assert out.returncode != 0
     lines = out.stdout.split(b"\n")
@@ -60,7 +63,7 @@ def test_a_refused_text_says_where_reading_stopped(dump_wine, tmp_path):
     for i, (_, text, _) in enumerate(manifest_cases.STOPS):
         (tmp_path / ("stop%d.xml" % i)).write_bytes(text)
         files.append(dump_wine.windows_path(str(tmp_path / ("stop%d.xml" % i))))
-    out = dump_wine.run(paths.exe("manifest-dump"), *files)
+    out = dump_wine.run(JUDGE, "--reading", *files)
     assert out.returncode == 0, out.stderr
     lines = out.stdout.splitlines()
     assert len(lines) == len(files)
@@ -70,10 +73,4 @@ def test_a_refused_text_says_where_reading_stopped(dump_wine, tmp_path):
     # A text that was read says nothing of the kind.
     good = tmp_path / "good.xml"
     good.write_bytes(manifest_cases.CASES[0][1])
-    assert "refused" not in json.loads(dump_wine.run(paths.exe("manifest-dump"), dump_wine.windows_path(str(good))).stdout)
-
-
-def test_help_prints_the_usage(dump_wine, tmp_path):
-    # Also after a file's name: the file is not read.
-    out = dump_wine.run(paths.exe("manifest-dump"), dump_wine.windows_path(str(tmp_path / "absent.xml")), "--help")
-    assert out.returncode == 0 and out.stderr == b"" and out.stdout.startswith(b"usage: manifest-dump FILE...")
+    assert "refused" not in json.loads(dump_wine.run(JUDGE, "--reading", dump_wine.windows_path(str(good))).stdout)
