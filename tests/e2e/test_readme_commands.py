@@ -86,8 +86,8 @@ ELSEWHERE = {
         ("tests/e2e/test_logon.py", '"delete", "HKLM\\\\" + KEY_PATH'),
     "nginx -t && nginx -s reload": ("tests/e2e/harness/real_servers.py", "nginx-zelmo.conf"),
     "scripts/bootstrap --publisher": ("tests/e2e/test_bootstrap.py", '"--publisher"'),
-    "tools/counter-report /var/log/nginx/zelmo-access.log*": ("tests/e2e/test_counter_report.py", "counter-report"),
-    "tools/server-check [--proxy HOST:PORT] [--key FILE.pem]... HOST": ("tests/e2e/test_server_check.py",
+    "tools/counter-report /var/log/nginx/zelmo-access.log*": ("tests/kit/test_counter_report.py", "counter-report"),
+    "tools/server-check [--proxy HOST:PORT] [--key FILE.pem]... HOST": ("tests/kit/test_server_check.py",
                                                                         "server-check"),
     "scripts/release [--out DIR] [--host HOST] [--package-version N] [--sign FILE.pfx [--timestamp URL]]":
         ("tests/e2e/test_release.py", "run_release"),

@@ -125,6 +125,7 @@ ACL = acl_of([(0x01, 6, UNDEFINED_ID), (0x02, 4, 65534), (0x04, 4, UNDEFINED_ID)
               (0x20, 0, UNDEFINED_ID)])
 
 
+@pytest.mark.wine
 def test_the_signature_covers_the_files_bytes_and_is_all_that_is_added(keys, manifest, tmp_path):
     out = sign(keys.p256, str(manifest))
     assert out.returncode == 0 and out.stderr == "", out.stderr
@@ -138,6 +139,7 @@ def test_the_signature_covers_the_files_bytes_and_is_all_that_is_added(keys, man
     assert os.listdir(manifest.parent) == ["upgrade.xml"]
 
 
+@pytest.mark.wine
 def test_the_signed_file_keeps_its_owner_group_mode_and_acl(keys, manifest):
     os.setxattr(manifest, "system.posix_acl_access", ACL)
     before = owner_group_mode(manifest)
@@ -158,6 +160,7 @@ def test_help_prints_the_usage_and_touches_nothing(keys, manifest, args):
     assert (manifest.read_bytes(), owner_group_mode(manifest)) == before
 
 
+@pytest.mark.wine
 def test_signing_again_with_another_key_replaces_the_signature(keys, manifest, tmp_path):
     assert sign(keys.p256, str(manifest)).returncode == 0
     # As an editor may leave it: the old comment then white space.
@@ -186,6 +189,7 @@ TAILS = [
 ]
 
 
+@pytest.mark.wine
 @pytest.mark.parametrize("tail, kept", TAILS, ids=[repr(t) for t, _ in TAILS])
 def test_only_a_trailing_signature_comment_is_replaced(keys, manifest, tmp_path, tail, kept):
     manifest.write_bytes(MANIFEST + tail)
@@ -196,6 +200,7 @@ def test_only_a_trailing_signature_comment_is_replaced(keys, manifest, tmp_path,
     assert verifies(keys.p256_pub, signed_part, signature, str(tmp_path))
 
 
+@pytest.mark.wine
 def test_a_manifest_reached_through_a_link_is_signed_where_it_lies(keys, manifest):
     link = manifest.parent / "current.xml"
     link.symlink_to("upgrade.xml")
@@ -204,6 +209,7 @@ def test_a_manifest_reached_through_a_link_is_signed_where_it_lies(keys, manifes
     assert split(manifest.read_bytes())[0] == MANIFEST
 
 
+@pytest.mark.wine
 @pytest.mark.parametrize("key", ["encrypted", "traditional"])
 def test_a_key_with_a_password_reads_it_from_the_file_and_shows_it_nowhere(keys, manifest, tmp_path, key):
     log = str(tmp_path / "openssl.log")
@@ -261,9 +267,15 @@ REFUSALS = [
 ]
 
 
-@pytest.mark.parametrize("key, password_file, body, says", REFUSALS,
-                         ids=["%s %s %s" % (k, p or "", "no file" if b is None else len(b))
-                              for k, p, b, _ in REFUSALS])
+def refusal(key, password_file, body, says):
+    # A manifest that the key and the password let through goes to the
+    # notifier's reader, which needs Wine.
+    return pytest.param(key, password_file, body, says,
+                        id="%s %s %s" % (key, password_file or "", "no file" if body is None else len(body)),
+                        marks=pytest.mark.wine if key == "p256" and body is not None else ())
+
+
+@pytest.mark.parametrize("key, password_file, body, says", [refusal(*r) for r in REFUSALS])
 def test_a_refusal_is_one_line_and_leaves_the_file_as_it_was(keys, tmp_path, key, password_file, body, says):
     folder = tmp_path / "site"
     folder.mkdir()

@@ -124,6 +124,16 @@ def manifest_check(manifest_path, *keys):
     return out.returncode, out.stdout.splitlines(), out.stderr.splitlines()
 
 
+@pytest.fixture(scope="module")
+def a_manifest(tmp_path_factory):
+    """A manifest as any: a key the tools refuse stops them before they read it."""
+    path = str(tmp_path_factory.mktemp("plain") / "upgrade.xml")
+    with open(path, "wb") as f:
+        f.write(manifest())
+    return path
+
+
+@pytest.mark.wine
 def test_manifest_check_takes_the_key_the_release_takes(keys, signed_by_a):
     release = checker("check", keys["a"])
     assert release.returncode == 0, release.stderr
@@ -133,15 +143,14 @@ def test_manifest_check_takes_the_key_the_release_takes(keys, signed_by_a):
 
 
 @pytest.mark.parametrize("fault, says", REFUSED, ids=[f for f, _ in REFUSED])
-def test_the_tools_refuse_a_key_the_release_refuses_in_its_words(keys, signed_by_a, fault, says):
+def test_the_tools_refuse_a_key_the_release_refuses_in_its_words(keys, a_manifest, fault, says):
     path = keys[fault]
     release = checker("check", path)
     expected = "manifest key: " + says.format(path=path)
     assert (release.returncode, release.stderr.splitlines()) == (1, [expected])
-    # Alone, and after a good key: the manifest's signature is good, and
-    # nothing is said of it.
+    # Alone, and after a good key.
     for given in ((path,), (keys["a"], path)):
-        assert manifest_check(signed_by_a, *given) == (2, [], ["manifest-check: " + expected])
+        assert manifest_check(a_manifest, *given) == (2, [], ["manifest-check: " + expected])
     # server-check refuses it before it asks anything of the server.
     out = subprocess.run([SERVER_CHECK, "--key", path, "updates.invalid"], capture_output=True, text=True,
                          timeout=60, stdin=subprocess.DEVNULL)
@@ -149,7 +158,7 @@ def test_the_tools_refuse_a_key_the_release_refuses_in_its_words(keys, signed_by
 
 
 @pytest.mark.parametrize("second", ["the same file", "a copy"])
-def test_the_same_key_twice_is_refused_in_the_releases_words(keys, signed_by_a, tmp_path, second):
+def test_the_same_key_twice_is_refused_in_the_releases_words(keys, a_manifest, tmp_path, second):
     # While keys rotate, the key in use named twice would check one key
     # where the publisher meant two.
     first = keys["a"]
@@ -162,4 +171,4 @@ def test_the_same_key_twice_is_refused_in_the_releases_words(keys, signed_by_a, 
     assert release.returncode == 1
     [said] = release.stderr.splitlines()
     assert said.startswith("manifest key: %s and %s are the same key (" % (first, other)), said
-    assert manifest_check(signed_by_a, first, other) == (2, [], ["manifest-check: " + said])
+    assert manifest_check(a_manifest, first, other) == (2, [], ["manifest-check: " + said])

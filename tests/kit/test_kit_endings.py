@@ -56,6 +56,7 @@ def test_ctrl_c_stops_server_check_while_it_waits():
     assert (code, err) == (130, b""), err
 
 
+@pytest.mark.wine
 def test_ctrl_c_stops_manifest_sign_before_it_writes_and_leaves_the_folder_as_it_was(tmp_path):
     key = str(tmp_path / "key.pem")
     openssl("genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", key)

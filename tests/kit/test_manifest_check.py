@@ -10,6 +10,7 @@ from harness.wine import new_prefix
 from notifier import manifest
 
 CHECK = os.path.join(paths.REPO, "tools", "manifest-check")
+WINE = pytest.mark.wine  # runs the judge
 
 # On the x64 build too: the publisher runs the x64 tool (README).
 pytestmark = pytest.mark.both_builds
@@ -146,22 +147,30 @@ def check(*args, cwd=None):
 
 # What it cannot do is one line on stderr and exit code 2: a manifest that
 # is not there, an option it cannot follow. The manifest is named as given.
+# The judge says what only it knows: whether it can read the manifest,
+# which code pages Windows has.
 CANNOT = [
-    ("a missing manifest", ["absent.xml"], "manifest-check: cannot read absent.xml: No such file"),
-    ("a folder for the manifest", ["."], "manifest-check: cannot read .: it is a folder, not a manifest"),
-    ("a code page Windows has not", ["upgrade.xml", "--codepage", "1200"],
-     "manifest-check: --codepage takes a Windows ANSI code page"),
-    ("--codepage without its number", ["upgrade.xml", "--codepage"], "manifest-check: --codepage takes"),
-    ("--force without --preview", ["upgrade.xml", "--force"], "manifest-check: --force goes with --preview"),
-    ("an unknown option", ["upgrade.xml", "--preveiw", "preview.png"], "manifest-check: unknown option --preveiw"),
-    ("no manifest", [], "manifest-check: usage: tools/manifest-check FILE [--key PUBLIC.pem]"),
-    ("two manifests", ["upgrade.xml", "upgrade.xml"], "manifest-check: usage: tools/manifest-check FILE"),
-    ("a third --key", ["upgrade.xml"] + ["--key", "key.pem"] * 3,
-     "manifest-check: --key takes a PEM public key file, at most twice"),
+    pytest.param(["absent.xml"], "manifest-check: cannot read absent.xml: No such file", id="a missing manifest",
+                 marks=WINE),
+    pytest.param(["."], "manifest-check: cannot read .: it is a folder, not a manifest", id="a folder for the manifest",
+                 marks=WINE),
+    pytest.param(["upgrade.xml", "--codepage", "1200"], "manifest-check: --codepage takes a Windows ANSI code page",
+                 id="a code page Windows has not", marks=WINE),
+    pytest.param(["upgrade.xml", "--codepage"], "manifest-check: --codepage takes", id="--codepage without its number",
+                 marks=WINE),
+    pytest.param(["upgrade.xml", "--force"], "manifest-check: --force goes with --preview",
+                 id="--force without --preview"),
+    pytest.param(["upgrade.xml", "--preveiw", "preview.png"], "manifest-check: unknown option --preveiw",
+                 id="an unknown option"),
+    pytest.param([], "manifest-check: usage: tools/manifest-check FILE [--key PUBLIC.pem]", id="no manifest"),
+    pytest.param(["upgrade.xml", "upgrade.xml"], "manifest-check: usage: tools/manifest-check FILE",
+                 id="two manifests"),
+    pytest.param(["upgrade.xml"] + ["--key", "key.pem"] * 3,
+                 "manifest-check: --key takes a PEM public key file, at most twice", id="a third --key"),
 ]
 
 
-@pytest.mark.parametrize("args,says", [c[1:] for c in CANNOT], ids=[c[0] for c in CANNOT])
+@pytest.mark.parametrize("args,says", CANNOT)
 def test_what_it_cannot_do_is_one_line_and_exit_2(tmp_path, args, says):
     (tmp_path / "upgrade.xml").write_bytes(manifest())
     code, out, said = check(*args, cwd=tmp_path)

@@ -68,6 +68,7 @@ def signed_manifest(tmp_path, private):
     return path.read_bytes()
 
 
+@pytest.mark.wine
 @pytest.mark.parametrize("key, verdict", [
     (None, "signature: ecdsa-p256-sha256, not checked"),
     ("a", "signature: verified with key {a}"),
@@ -102,6 +103,7 @@ def test_the_deployment_example_serves_the_notifier(tmp_path, keys, key, verdict
         assert "version: 1400" in lines
 
 
+@pytest.mark.wine
 def test_the_example_whose_server_name_is_not_the_host_is_told_apart(tmp_path):
     # The publisher's host is not the example's server_name: Debian's
     # default site answers both requests, and logs them in its own log.
@@ -157,6 +159,7 @@ CACHING = [
 
 
 @pytest.mark.parametrize("headers, kept, problem", CACHING, ids=[" ".join(h) for h, _, _ in CACHING])
+@pytest.mark.wine
 def test_what_a_cache_may_keep_of_the_manifest(scripted, headers, kept, problem):
     headers = dict({"Cache-Control": None}, **{k: http_date(v) if isinstance(v, int) else v
                                                for k, v in headers.items()})
@@ -175,6 +178,7 @@ def test_what_a_cache_may_keep_of_the_manifest(scripted, headers, kept, problem)
                                      "does")
 
 
+@pytest.mark.wine
 def test_the_counter_kept_by_a_cache_is_a_count_lost(scripted):
     scripted.answer(MANIFEST_PATH, manifest())
     scripted.answer(COUNTER_PATH, b"ok\n", headers={"Cache-Control": "max-age=86400"})
@@ -187,16 +191,20 @@ def test_the_counter_kept_by_a_cache_is_a_count_lost(scripted):
 
 # Manifest answers the notifier takes otherwise than the publisher means:
 # (the answer, the first problem said of it).
+# A body that reaches the judge needs Wine.
 SPOILT = [
-    (dict(body=manifest(), cut_after=40), "the manifest's answer was cut short after 40 bytes"),
-    (dict(body=manifest(), status=500), "the manifest's answer is 500 Error, not 200"),
-    (dict(body=manifest(), headers={"Content-Encoding": "gzip"}),
-     "the manifest comes with Content-Encoding: gzip, which the notifier never asked for"),
-    (dict(body=manifest(), stream_size=(4 << 20) + 1), "the manifest's answer is over 4 MiB"),
+    pytest.param(dict(body=manifest(), cut_after=40), "the manifest's answer was cut short after 40 bytes",
+                 id="cut short", marks=pytest.mark.wine),
+    pytest.param(dict(body=manifest(), status=500), "the manifest's answer is 500 Error, not 200", id="500",
+                 marks=pytest.mark.wine),
+    pytest.param(dict(body=manifest(), headers={"Content-Encoding": "gzip"}),
+                 "the manifest comes with Content-Encoding: gzip, which the notifier never asked for", id="gzip"),
+    pytest.param(dict(body=manifest(), stream_size=(4 << 20) + 1), "the manifest's answer is over 4 MiB",
+                 id="over 4 MiB"),
 ]
 
 
-@pytest.mark.parametrize("answer, problem", SPOILT, ids=["cut short", "500", "gzip", "over 4 MiB"])
+@pytest.mark.parametrize("answer, problem", SPOILT)
 def test_an_answer_the_notifier_reads_otherwise_is_a_problem(scripted, answer, problem):
     scripted.answer(MANIFEST_PATH, **answer)
     scripted.answer(COUNTER_PATH, b"ok\n")
@@ -221,6 +229,7 @@ def test_it_asks_exactly_as_the_notifier_asks(wine, scripted):
                            {"host": HOST, "user-agent": "ZelmoRezuvIrad"})
 
 
+@pytest.mark.wine
 def test_its_requests_are_never_counted_as_users(tmp_path):
     folder = str(tmp_path / "origin")
     os.makedirs(folder)
@@ -263,11 +272,11 @@ def test_without_the_build_it_checks_all_but_the_body_and_says_what_that_needs(s
 
 
 @pytest.mark.parametrize("location, problem", [
-    ("http://mirror.example/zelmo/upgrade.xml", None),
-    ("https://update.zelmocodec.example/zelmo_codec/update/standard/upgrade.php",
-     "problem: the manifest's request is redirected to https://update.zelmocodec.example/zelmo_codec/update/"
-     "standard/upgrade.php: WinINet follows a plain HTTP redirect only"),
-], ids=["to plain HTTP", "to HTTPS"])
+    pytest.param("http://mirror.example/zelmo/upgrade.xml", None, id="to plain HTTP", marks=pytest.mark.wine),
+    pytest.param("https://update.zelmocodec.example/zelmo_codec/update/standard/upgrade.php",
+                 "problem: the manifest's request is redirected to https://update.zelmocodec.example/zelmo_codec/"
+                 "update/standard/upgrade.php: WinINet follows a plain HTTP redirect only", id="to HTTPS"),
+])
 def test_a_redirect_is_named_and_followed_as_wininet_follows_it(scripted, location, problem):
     scripted.answer(MANIFEST_PATH, status=302, headers={"Location": location})
     scripted.answer("/zelmo/upgrade.xml", manifest(version=1500))

@@ -11,6 +11,7 @@ from harness import paths
 from notifier import manifest
 
 CHECK = os.path.join(paths.REPO, "tools", "manifest-check")
+pytestmark = pytest.mark.wine
 
 
 def check(path, *args):

@@ -179,6 +179,7 @@ def tool(*args, cwd):
     return out.returncode, out.stdout.splitlines(), out.stderr.splitlines()
 
 
+@pytest.mark.wine
 @pytest.mark.parametrize("text", [b"", b"<html><body>503 Service Unavailable</body></html>",
                                   b"<ORDER><VERSION><INT>1</INT></VERSION>"],
                          ids=["empty file", "no ORDER", "text the reader refuses"])
@@ -206,22 +207,23 @@ def snapshot(folder):
 # to it, served.xml a second name of it, key.pem a public key and notes.txt a
 # file of another kind.
 BAD_INPUT = [
-    ("a folder that does not exist", ["--preview", "missing/preview.png"]),
-    ("a folder in the picture's place", ["--preview", "taken"]),
-    ("--preview without its file", ["--preview"]),
-    ("--preview twice", ["--preview", "a.png", "--preview", "b.png"]),
-    ("an unknown option", ["--preveiw", "preview.png"]),
-    ("no manifest", None),
-    ("two manifests", ["upgrade.xml", "--preview", "preview.png"]),
+    pytest.param(["--preview", "missing/preview.png"], id="a folder that does not exist"),
+    pytest.param(["--preview", "taken"], id="a folder in the picture's place"),
+    pytest.param(["--preview"], id="--preview without its file"),
+    pytest.param(["--preview", "a.png", "--preview", "b.png"], id="--preview twice"),
+    pytest.param(["--preveiw", "preview.png"], id="an unknown option"),
+    pytest.param(None, id="no manifest"),
+    pytest.param(["upgrade.xml", "--preview", "preview.png"], id="two manifests"),
     # An input is never the output, however it is named.
-    ("the manifest itself", ["--preview", "upgrade.xml"]),
-    ("the manifest through a link", ["--preview", "current.xml"]),
-    ("the manifest by a second name", ["--preview", "served.xml"]),
-    ("the manifest, even with --force", ["--preview", "upgrade.xml", "--force"]),
-    ("the key", ["--key", "key.pem", "--preview", "key.pem"]),
-    ("a file that is no PNG", ["--preview", "notes.txt"]),
+    pytest.param(["--preview", "upgrade.xml"], id="the manifest itself"),
+    pytest.param(["--preview", "current.xml"], id="the manifest through a link"),
+    pytest.param(["--preview", "served.xml"], id="the manifest by a second name"),
+    pytest.param(["--preview", "upgrade.xml", "--force"], id="the manifest, even with --force"),
+    pytest.param(["--key", "key.pem", "--preview", "key.pem"], id="the key"),
+    pytest.param(["--preview", "notes.txt"], id="a file that is no PNG"),
     # Refused by the judge, after the picture's file was made aside.
-    ("a code page Windows has not", ["--codepage", "65001", "--preview", "preview.png"]),
+    pytest.param(["--codepage", "65001", "--preview", "preview.png"], id="a code page Windows has not",
+                 marks=pytest.mark.wine),
 ]
 
 
@@ -238,7 +240,7 @@ def publisher_folder(tmp_path):
         os.chmod(tmp_path / name, 0o640)
 
 
-@pytest.mark.parametrize("after", [b[1] for b in BAD_INPUT], ids=[b[0] for b in BAD_INPUT])
+@pytest.mark.parametrize("after", BAD_INPUT)
 def test_bad_input_is_one_line_and_writes_nothing(tmp_path, after):
     publisher_folder(tmp_path)
     before = snapshot(tmp_path)
@@ -263,6 +265,7 @@ SAYS = {
 }
 
 
+@pytest.mark.wine
 def test_force_replaces_a_file_of_another_kind_and_nothing_else(tmp_path):
     publisher_folder(tmp_path)
     before = snapshot(tmp_path)

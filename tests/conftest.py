@@ -1,13 +1,15 @@
-"""Fixtures of the end-to-end tests: a Wine prefix per test, the loopback
-update server acting as the proxy, the registry, the inspector, real X input
-and screenshots, and a recorder in the browser's place."""
+"""Fixtures of the end-to-end tests (tests/e2e, the program users run) and
+of the publisher's kit's tests (tests/kit, the tools as a publisher starts
+them): a Wine prefix per test, the loopback update server acting as the
+proxy, the registry, the inspector, real X input and screenshots, and a
+recorder in the browser's place. Their harness lives in tests/e2e."""
 import os
 import subprocess
 import sys
 
 import pytest
 
-sys.path.insert(0, os.path.dirname(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "e2e"))
 
 from harness import paths  # noqa: E402
 from harness.browser import BrowserRecorder  # noqa: E402
@@ -32,9 +34,21 @@ def pytest_configure(config):
                             "of its own whose work area is that")
     config.addinivalue_line("markers", "both_builds: scripts/test runs it on the x64 build too, as what it "
                             "covers takes other paths there; every test runs on the 32-bit program")
+    config.addinivalue_line("markers", "wine: a kit test that needs Wine (the judge, or a fixture that starts "
+                            "it); -m 'not wine' runs the kit's others on a machine without Wine")
     # Wine stays warm for the whole run; the run that asked for it first (not
     # an xdist worker, which inherits it) ends it.
     config.ends_wine = keep_warm() and not hasattr(config, "workerinput")
+
+
+# A fixture that starts Wine or its display: every Wine fixture stands on it.
+WINE_FIXTURE = "display"
+
+
+def pytest_collection_modifyitems(items):
+    for item in items:
+        if WINE_FIXTURE in getattr(item, "fixturenames", ()):
+            item.add_marker("wine")
 
 
 def pytest_unconfigure(config):
