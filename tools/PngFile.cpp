@@ -1,5 +1,6 @@
 #include "tools/PngFile.h"
 
+#include <shlwapi.h>
 #include <wincodec.h>
 #include <wrl/client.h>
 
@@ -64,9 +65,11 @@ HRESULT Encode(const std::wstring& path, int width, int height, const std::vecto
     HRESULT hr = ::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory));
     if (FAILED(hr))
         return hr;
-    ComPtr<IWICStream> stream;
-    if (FAILED(hr = factory->CreateStream(&stream)) ||
-        FAILED(hr = stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE)))
+    // Only into the file that is there: a run that outlives its caller, who
+    // took the file away, leaves nothing behind.
+    ComPtr<IStream> stream;
+    if (FAILED(hr = ::SHCreateStreamOnFileEx(path.c_str(), STGM_WRITE | STGM_SHARE_DENY_WRITE, FILE_ATTRIBUTE_NORMAL,
+                                             FALSE, nullptr, &stream)))
         return hr;
     ComPtr<IWICBitmapEncoder> encoder;
     if (FAILED(hr = factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) ||
@@ -87,9 +90,14 @@ HRESULT Encode(const std::wstring& path, int width, int height, const std::vecto
     const UINT stride = static_cast<UINT>(width) * 3;
     if (FAILED(hr = frame->WritePixels(static_cast<UINT>(height), stride, static_cast<UINT>(pixels.size()),
                                        const_cast<BYTE*>(pixels.data()))) ||
-        FAILED(hr = frame->Commit()))
+        FAILED(hr = frame->Commit()) || FAILED(hr = encoder->Commit()))
         return hr;
-    return encoder->Commit();
+    // The picture is the whole file, whatever was there before.
+    LARGE_INTEGER here = {};
+    ULARGE_INTEGER end = {};
+    if (FAILED(hr = stream->Seek(here, STREAM_SEEK_CUR, &end)))
+        return hr;
+    return stream->SetSize(end);
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-// Rows top-down, three bytes a pixel (blue, green, red), no padding. The
-// file at path is written over: the caller chose it, beside the place the
-// picture goes. On failure, why says what went wrong.
+// Rows top-down, three bytes a pixel (blue, green, red), no padding, as the
+// whole of the file at path, which the caller made beside the place the
+// picture goes; a file that is not there is not made. On failure, why says
+// what went wrong.
 bool WritePngFile(const char* path, int width, int height, const std::vector<BYTE>& pixels, std::string& why);

@@ -10,7 +10,7 @@
 //     --key-der is a P-256 key's DER SubjectPublicKeyInfo in hex (twice while
 //     keys rotate); without it a build with keys checks with its own.
 //     --preview writes the window the notifier shows as a PNG into that file,
-//     whatever it holds; "preview" says whether it did.
+//     which must be there (the tool made it); "preview" says whether it did.
 //   manifest-check --reading FILE...
 //     One JSON line a file: what the reader makes of it (ManifestReading.h).
 // It reads and measures as a Windows whose ANSI code page is N (1252 unless

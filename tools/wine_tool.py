@@ -4,6 +4,7 @@ and window code, and answers in JSON. On Linux it runs under
 scripts/wine-run; on Windows, as it is."""
 import json
 import os
+import signal
 import subprocess
 import sys
 
@@ -43,10 +44,32 @@ def command(program_path, *args):
     return [program_path, *args] if ON_WINDOWS else [WINE_RUN, program_path, *args]
 
 
+def finished(program_path, args, timeout=None, stderr=subprocess.PIPE):
+    """The finished run of the program with args, its stdout captured (and
+    its stderr, unless told where it goes). On Linux the runner starts Wine
+    as a child of its own: the run is a process group of its own, which a
+    time-out or a Ctrl-C of the tool ends whole, so that no judge outlives
+    its tool and writes after it."""
+    proc = subprocess.Popen(command(program_path, *args), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=stderr, start_new_session=not ON_WINDOWS)
+    try:
+        out, err = proc.communicate(timeout=timeout)
+    except BaseException:  # a Ctrl-C too
+        if ON_WINDOWS:
+            proc.kill()
+        else:
+            try:
+                os.killpg(proc.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        proc.communicate()
+        raise
+    return subprocess.CompletedProcess(proc.args, proc.returncode, out, err)
+
+
 def run(program_path, *args, timeout):
     """The finished run of the program with args, its output captured."""
-    return subprocess.run(command(program_path, *args), capture_output=True, stdin=subprocess.DEVNULL,
-                          timeout=timeout)
+    return finished(program_path, args, timeout=timeout)
 
 
 class Report:
@@ -84,8 +107,7 @@ def check_args(manifest, keys=(), code_page=None, preview=None):
 def check(judge, manifest, keys=(), code_page=None, preview=None):
     """The judge's Report on the manifest, named as the program reads it; None
     when it could not check, which it has said on stderr as its one line."""
-    out = subprocess.run(command(judge, *check_args(manifest, keys, code_page, preview)), stdin=subprocess.DEVNULL,
-                         stdout=subprocess.PIPE)
+    out = finished(judge, check_args(manifest, keys, code_page, preview), stderr=None)
     if out.returncode not in (0, 1):
         return None
     try:

@@ -35,6 +35,8 @@ def test_a_previewed_check_leaves_no_process_of_its_own(tmp_path):
     env["ZELMO_WINE_ROOT"] = str(root)
     markers = [b"ZELMO_WINE_ROOT=" + bytes(root), b"WINEPREFIX=" + bytes(prefix)]
     picture = tmp_path / "window.png"
+    # The judge draws into a file its tool made.
+    picture.touch()
     try:
         out = subprocess.run([paths.WINE_RUN, "--prefix", str(prefix), paths.exe("manifest-check"), SAMPLE,
                               "--preview", "Z:" + str(picture).replace("/", "\\")],

@@ -125,7 +125,7 @@ def test_manifest_check_with_keys_shows_nothing_for_what_no_key_signed(keyed, wi
         assert out.returncode == 1, out
         assert out.lines[0].startswith(says) and "shows: nothing" in out.lines, out
         assert len(out.problems) == 1 and not out.report.preview, out
-        assert not picture.exists()
+        assert picture.read_bytes() == b""
     # A default build without a key: an unsigned manifest is no problem.
     out = judge.check(wine, path)
     assert out.returncode == 0, out

@@ -10,13 +10,13 @@ import pytest
 from harness import paths
 from harness.http_server import UpdateServer
 from harness.key_faults import openssl
-from harness.process import ctrl_c_as_in_a_terminal, until
+from harness.process import ctrl_c_as_in_a_terminal, processes_with, until
 from notifier import COUNTER_PATH, MANIFEST_PATH, manifest
 
 TOOLS = os.path.join(paths.REPO, "tools")
 
 
-@pytest.mark.parametrize("tool", ["server-check", "manifest-sign", "counter-report"])
+@pytest.mark.parametrize("tool", ["server-check", "manifest-sign", "counter-report", "manifest-check"])
 def test_a_closed_pipe_ends_help_without_a_word(tool):
     reader, writer = os.pipe()
     os.close(reader)
@@ -28,14 +28,23 @@ def test_a_closed_pipe_ends_help_without_a_word(tool):
     assert (out.returncode, out.stderr) == (0, b"")
 
 
-def interrupted(command, ready, env=None):
-    """The run of command stopped by SIGINT once ready() holds."""
+def own_group():
+    ctrl_c_as_in_a_terminal()
+    os.setpgid(0, 0)
+
+
+def interrupted(command, ready, env=None, group=False, cwd=None):
+    """The run of command stopped by SIGINT once ready() holds; with group,
+    sent to the whole of it, as a terminal sends Ctrl-C."""
     proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
-                            env=env, preexec_fn=ctrl_c_as_in_a_terminal)
+                            env=env, cwd=cwd, preexec_fn=own_group if group else ctrl_c_as_in_a_terminal)
     try:
         assert until(lambda: ready() or proc.poll() is not None, timeout=300) and proc.poll() is None, \
             proc.communicate()
-        proc.send_signal(signal.SIGINT)
+        if group:
+            os.killpg(proc.pid, signal.SIGINT)
+        else:
+            proc.send_signal(signal.SIGINT)
         out, err = proc.communicate(timeout=60)
     finally:
         if proc.poll() is None:
@@ -77,3 +86,19 @@ def test_ctrl_c_stops_manifest_sign_before_it_writes_and_leaves_the_folder_as_it
                                  signing.exists, env=env)
     assert (code, out, err) == (130, b"", b"")
     assert os.listdir(site) == ["upgrade.xml"] and (site / "upgrade.xml").read_bytes() == body
+
+
+@pytest.mark.wine
+@pytest.mark.parametrize("group", [False, True], ids=["the tool alone", "the whole run, as a terminal"])
+def test_ctrl_c_stops_manifest_check_while_it_draws_and_leaves_no_picture(tmp_path, group):
+    (tmp_path / "upgrade.xml").write_bytes(manifest())
+    marker = "ZELMO_TEST_RUN=%s" % tmp_path.name
+    # The picture's file is made aside before the judge starts.
+    code, out, err = interrupted([os.path.join(TOOLS, "manifest-check"), "upgrade.xml", "--preview", "window.png"],
+                                 lambda: len(os.listdir(tmp_path)) > 1, group=group, cwd=tmp_path,
+                                 env=dict(os.environ, ZELMO_TEST_RUN=tmp_path.name))
+    assert (code, out, err) == (130, b"", b"")
+    # Nor does a judge that outlived the tool leave one.
+    assert until(lambda: not [c for c in processes_with([marker.encode()]).values() if "manifest-check" in c],
+                 timeout=120)
+    assert os.listdir(tmp_path) == ["upgrade.xml"]

@@ -168,6 +168,22 @@ def test_the_preview_shows_no_focus_cue_where_the_publisher_has_keyboard_cues_al
     assert differences(read_picture(str(picture)), read_picture(README_PICTURE)) == (0, 0)
 
 
+def test_the_judge_draws_only_into_the_file_it_is_given_and_makes_none(wine, tmp_path):
+    # The tool makes the picture's file and takes it away on Ctrl-C: a
+    # judge that outlives it must not make it again.
+    missing = tmp_path / "gone.png"
+    out = judge.check(wine, SAMPLE, preview=missing, make_preview=False)
+    assert (out.returncode, out.lines, out.said) == (2, [], ["manifest-check: cannot write the preview: File not found."])
+    assert not missing.exists()
+    # What the file held is gone: the picture is the whole of it.
+    old = tmp_path / "old.png"
+    old.write_bytes(b"\x89PNG\r\n\x1a\n" + b"an older, longer picture" * 1000)
+    out = judge.check(wine, SAMPLE, preview=old)
+    assert out.returncode == 0 and out.report.preview, out
+    assert differences(read_picture(str(old)), read_picture(README_PICTURE)) == (0, 0)
+    assert read(old).endswith(b"IEND\xaeB`\x82")
+
+
 def listing(folder):
     return sorted(os.path.relpath(os.path.join(d, n), folder) for d, dirs, files in os.walk(folder)
                   for n in dirs + files)

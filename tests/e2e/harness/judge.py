@@ -30,12 +30,16 @@ class Checked:
         return "Checked(%d, %r, %r)" % (self.returncode, self.lines, self.said)
 
 
-def check(prefix, manifest_path, *args, keys=(), preview=None, program=None, timeout=None):
+def check(prefix, manifest_path, *args, keys=(), preview=None, make_preview=True, program=None, timeout=None):
     """The judge's check of the manifest at manifest_path; keys are PEM
-    public key files, read as the tools read them; args go last."""
+    public key files, read as the tools read them; args go last. preview:
+    the file the judge draws into, made here where it is not, as the tool
+    makes it (unless make_preview is false)."""
     ders = [manifest_keys.load(str(key))[0] for key in keys]
     argv = wine_tool.check_args(prefix.windows_path(str(manifest_path)), ders)
     if preview is not None:
+        if make_preview and not os.path.exists(str(preview)):
+            open(str(preview), "wb").close()
         argv += ["--preview", prefix.windows_path(str(preview))]
     kwargs = {"timeout": timeout} if timeout else {}
     return Checked(prefix.run(program or paths.exe("manifest-check"), *argv, *args, **kwargs))
