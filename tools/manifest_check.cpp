@@ -3,12 +3,13 @@
 // the publisher's tools (tools/manifest-check, tools/manifest-sign,
 // tools/server-check) as JSON. They read the key files and choose where a
 // picture may go; this program takes what they decided.
-//   manifest-check FILE [--key-der HEX]... [--codepage N] [--preview PICTURE.png]
+//   manifest-check FILE [--key POINT:FINGERPRINT]... [--codepage N] [--preview PICTURE.png]
 //     {"lines": [...], "problems": [...], "preview": B}: what the notifier
 //     will show, then each thing that will go wrong; exit 1 when there is
 //     one. Texts are Unicode, converted from the code page the check reads in.
-//     --key-der is a P-256 key's DER SubjectPublicKeyInfo in hex (twice while
-//     keys rotate); without it a build with keys checks with its own.
+//     --key is a P-256 key as a build compiles it in (ManifestPublicKey.h): its
+//     point, X then Y, and its fingerprint, in hex; twice while keys rotate.
+//     Without it a build with keys checks with its own.
 //     --preview writes the window the notifier shows as a PNG into that file,
 //     which must be there (the tool made it); "preview" says whether it did.
 //   manifest-check --reading FILE...
@@ -36,7 +37,6 @@
 #include "tools/ReadingStop.h"
 #include "ui/NotifierFace.h"
 #include "ui/ShownText.h"
-#include "update/EcdsaVerify.h"
 #include "update/Manifest.h"
 #include "update/ManifestTrust.h"
 #include "update/WebLink.h"
@@ -141,34 +141,26 @@ struct Arguments {
 };
 
 const char kUsage[] =
-    "usage: manifest-check FILE [--key-der HEX]... [--codepage N] [--preview PICTURE.png]\n"
+    "usage: manifest-check FILE [--key POINT:FINGERPRINT]... [--codepage N] [--preview PICTURE.png]\n"
     "       manifest-check --reading FILE...\n";
 const char kHelp[] =
     "The judge behind tools/manifest-check, tools/manifest-sign and tools/server-check, which\n"
     "read the key files and choose where a picture goes: run those. It answers in JSON.\n";
 
-// A P-256 key's DER SubjectPublicKeyInfo, as the key reader passes it on:
-// SEQUENCE { SEQUENCE { id-ecPublicKey, prime256v1 }, BIT STRING { 04 X Y } }.
-const unsigned char kP256SpkiPrefix[] = {0x30, 0x59, 0x30, 0x13, 0x06, 0x07, 0x2a, 0x86, 0x48, 0xce, 0x3d,
-                                         0x02, 0x01, 0x06, 0x08, 0x2a, 0x86, 0x48, 0xce, 0x3d, 0x03, 0x01,
-                                         0x07, 0x03, 0x42, 0x00, 0x04};
-
-bool KeyFromDerHex(const std::string& hex, ManifestPublicKey& key)
+// A key as the tools' key reader passes it on: the hex of its point, ":",
+// the hex of its fingerprint.
+bool ParseKey(const std::string& text, ManifestPublicKey& key)
 {
-    if (hex.size() % 2 != 0 || hex.find_first_not_of("0123456789abcdef") != std::string::npos)
+    const char* const hex = "0123456789abcdef";
+    const size_t pointDigits = 2 * sizeof key.xy;
+    const size_t fingerprintDigits = sizeof key.fingerprint - 1;
+    if (text.size() != pointDigits + 1 + fingerprintDigits || text.find_first_not_of(hex) != pointDigits ||
+        text[pointDigits] != ':' || text.find_first_not_of(hex, pointDigits + 1) != std::string::npos)
         return false;
-    std::vector<unsigned char> der;
-    for (size_t i = 0; i < hex.size(); i += 2)
-        der.push_back(static_cast<unsigned char>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    if (der.size() != sizeof kP256SpkiPrefix + sizeof key.xy ||
-        std::memcmp(der.data(), kP256SpkiPrefix, sizeof kP256SpkiPrefix) != 0)
-        return false;
-    std::memcpy(key.xy, der.data() + sizeof kP256SpkiPrefix, sizeof key.xy);
-    uint8_t digest[32];
-    if (!Sha256(der.data(), der.size(), digest))
-        return false;
-    for (int i = 0; i < 32; ++i)
-        std::snprintf(key.fingerprint + 2 * i, 3, "%02x", digest[i]);
+    for (size_t i = 0; i < sizeof key.xy; ++i)
+        key.xy[i] = static_cast<unsigned char>(std::stoul(text.substr(2 * i, 2), nullptr, 16));
+    text.copy(key.fingerprint, fingerprintDigits, pointDigits + 1);
+    key.fingerprint[fingerprintDigits] = '\0';
     return true;
 }
 
@@ -214,11 +206,11 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
                 return false;
             }
             args.preview = argv[++i];
-        } else if (arg == "--key-der") {
+        } else if (arg == "--key") {
             // The key in use and, while keys rotate, the next one.
             ManifestPublicKey key = {};
-            if (i + 1 >= argc || args.keys.size() == 2 || !KeyFromDerHex(argv[i + 1], key)) {
-                std::fprintf(stderr, "manifest-check: --key-der takes a P-256 public key's DER in hex, at most "
+            if (i + 1 >= argc || args.keys.size() == 2 || !ParseKey(argv[i + 1], key)) {
+                std::fprintf(stderr, "manifest-check: --key takes a key's point and fingerprint in hex, at most "
                                      "twice; tools/manifest-check --key reads a key file\n");
                 return false;
             }

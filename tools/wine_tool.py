@@ -8,6 +8,8 @@ import signal
 import subprocess
 import sys
 
+import manifest_keys
+
 TOP = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
 WINE_RUN = os.path.join(TOP, "scripts", "wine-run")
 ON_WINDOWS = os.name == "nt"
@@ -91,12 +93,12 @@ def report_of(stdout):
 
 
 def check_args(manifest, keys=(), code_page=None, preview=None):
-    """The judge's arguments for a check: keys are DER SubjectPublicKeyInfo
-    (tools/manifest_keys.py reads the files), preview the file it writes
-    the picture into, whatever that holds."""
+    """The judge's arguments for a check: keys are (DER SubjectPublicKeyInfo,
+    point), as tools/manifest_keys.py reads them from the files; preview is
+    the file, made by the tool, that the judge draws the picture into."""
     args = [manifest]
-    for spki in keys:
-        args += ["--key-der", spki.hex()]
+    for spki, point in keys:
+        args += ["--key", "%s:%s" % (point.hex(), manifest_keys.fingerprint(spki))]
     if code_page is not None:
         args += ["--codepage", code_page]
     if preview is not None:

@@ -191,8 +191,24 @@ def test_help_prints_the_usage_and_touches_nothing(tmp_path):
 def test_the_judge_says_it_answers_the_tools(check_wine):
     out = check_wine.run(paths.exe("manifest-check"), "--help")
     assert out.returncode == 0 and out.stderr == b"", out
-    assert out.stdout.decode().startswith("usage: manifest-check FILE [--key-der HEX]"), out.stdout
+    assert out.stdout.decode().startswith("usage: manifest-check FILE [--key POINT:FINGERPRINT]"), out.stdout
     assert b"run those" in out.stdout
+
+
+GOOD_KEY = "ab" * 64 + ":" + "cd" * 32
+
+
+# A key the judge cannot take is refused, never checked with as zeros.
+@pytest.mark.parametrize("key", [GOOD_KEY[:-1], GOOD_KEY.replace(":", "0"),
+                                 GOOD_KEY[1:129] + ":" + GOOD_KEY[130:] + "d", GOOD_KEY.upper(), "zz" + GOOD_KEY[2:],
+                                 GOOD_KEY + ":", ""],
+                         ids=["short", "no colon", "colon misplaced", "upper case", "not hex", "colon twice", "empty"])
+def test_the_judge_refuses_a_key_it_cannot_take(check_wine, tmp_path, key):
+    (tmp_path / "upgrade.xml").write_bytes(manifest())
+    out = check_wine.run(paths.exe("manifest-check"), check_wine.windows_path(str(tmp_path / "upgrade.xml")), "--key",
+                         key)
+    assert (out.returncode, out.stdout) == (2, b""), out
+    assert out.stderr.decode().startswith("manifest-check: --key takes a key's point and fingerprint in hex"), out
 
 
 def hidden_ampersand(what, shows):
