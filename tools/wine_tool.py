@@ -46,15 +46,33 @@ def command(program_path, *args):
     return [program_path, *args] if ON_WINDOWS else [WINE_RUN, program_path, *args]
 
 
+def started(args, **popen):
+    """(the Popen, whether a Ctrl-C came while it started): a Ctrl-C is held
+    while the run starts, as one that landed between its start and the code
+    that ends it would leave it running."""
+    previous = signal.getsignal(signal.SIGINT)
+    if previous in (signal.SIG_IGN, None):
+        return subprocess.Popen(args, **popen), False
+    held = []
+    signal.signal(signal.SIGINT, lambda *_: held.append(True))
+    try:
+        proc = subprocess.Popen(args, **popen)
+    finally:
+        signal.signal(signal.SIGINT, previous)
+    return proc, bool(held)
+
+
 def finished(program_path, args, timeout=None, stderr=subprocess.PIPE):
     """The finished run of the program with args, its stdout captured (and
     its stderr, unless told where it goes). On Linux the runner starts Wine
     as a child of its own: the run is a process group of its own, which a
     time-out or a Ctrl-C of the tool ends whole, so that no judge outlives
     its tool and writes after it."""
-    proc = subprocess.Popen(command(program_path, *args), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                            stderr=stderr, start_new_session=not ON_WINDOWS)
+    proc, interrupted = started(command(program_path, *args), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=stderr, start_new_session=not ON_WINDOWS)
     try:
+        if interrupted:
+            raise KeyboardInterrupt
         out, err = proc.communicate(timeout=timeout)
     except BaseException:  # a Ctrl-C too
         if ON_WINDOWS:

@@ -88,17 +88,22 @@ def test_ctrl_c_stops_manifest_sign_before_it_writes_and_leaves_the_folder_as_it
     assert os.listdir(site) == ["upgrade.xml"] and (site / "upgrade.xml").read_bytes() == body
 
 
+def judges(marker):
+    return [c for c in processes_with([marker.encode()]).values() if "manifest-check.exe" in c]
+
+
 @pytest.mark.wine
-@pytest.mark.parametrize("group", [False, True], ids=["the tool alone", "the whole run, as a terminal"])
-def test_ctrl_c_stops_manifest_check_while_it_draws_and_leaves_no_picture(tmp_path, group):
+@pytest.mark.parametrize("group, when", [(False, "made"), (False, "judging"), (True, "judging")],
+                         ids=["the tool alone, as the judge starts", "the tool alone, while the judge runs",
+                              "the whole run, as a terminal"])
+def test_ctrl_c_stops_manifest_check_while_it_draws_and_leaves_no_picture(tmp_path, group, when):
     (tmp_path / "upgrade.xml").write_bytes(manifest())
     marker = "ZELMO_TEST_RUN=%s" % tmp_path.name
     # The picture's file is made aside before the judge starts.
+    ready = {"made": lambda: len(os.listdir(tmp_path)) > 1, "judging": lambda: judges(marker)}[when]
     code, out, err = interrupted([os.path.join(TOOLS, "manifest-check"), "upgrade.xml", "--preview", "window.png"],
-                                 lambda: len(os.listdir(tmp_path)) > 1, group=group, cwd=tmp_path,
-                                 env=dict(os.environ, ZELMO_TEST_RUN=tmp_path.name))
+                                 ready, group=group, cwd=tmp_path, env=dict(os.environ, ZELMO_TEST_RUN=tmp_path.name))
     assert (code, out, err) == (130, b"", b"")
     # Nor does a judge that outlived the tool leave one.
-    assert until(lambda: not [c for c in processes_with([marker.encode()]).values() if "manifest-check" in c],
-                 timeout=120)
+    assert until(lambda: not judges(marker), timeout=120)
     assert os.listdir(tmp_path) == ["upgrade.xml"]
