@@ -87,11 +87,6 @@ def finished(program_path, args, timeout=None, stderr=subprocess.PIPE):
     return subprocess.CompletedProcess(proc.args, proc.returncode, out, err)
 
 
-def run(program_path, *args, timeout):
-    """The finished run of the program with args, its output captured."""
-    return finished(program_path, args, timeout=timeout)
-
-
 class Report:
     """What the judge says of a manifest: the report's lines and problems,
     each text in Unicode as the window shows it, and whether it drew the
@@ -140,7 +135,7 @@ def check(judge, manifest, keys=(), code_page=None, preview=None):
 def readings(judge, paths, timeout):
     """What the notifier's reader makes of each file (the judge's --reading
     lines, as dicts), and the finished run."""
-    out = run(judge, "--reading", *[windows_path(path) for path in paths], timeout=timeout)
+    out = finished(judge, ["--reading", *[windows_path(path) for path in paths]], timeout=timeout)
     answers = []
     for line in out.stdout.decode("ascii", errors="replace").splitlines():
         try:

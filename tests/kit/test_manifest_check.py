@@ -1,15 +1,14 @@
 """The kit's judge under Wine: a table of manifests, one per problem a
 publisher can make, and a clean one; what tools/manifest-check cannot do."""
 import os
-import subprocess
 
 import pytest
 
 from harness import judge, paths
+from harness.tools import manifest_check
 from harness.wine import new_prefix
 from notifier import manifest
 
-CHECK = os.path.join(paths.REPO, "tools", "manifest-check")
 WINE = pytest.mark.wine  # runs the judge
 
 # On the x64 build too: the publisher runs the x64 tool (README).
@@ -139,12 +138,6 @@ def test_a_site_without_its_link_names_no_link(check_wine, tmp_path):
     assert "site 1: Main -> (no <LINK>)" in out.lines, out
 
 
-def check(*args, cwd=None):
-    out = subprocess.run([CHECK, *args], capture_output=True, timeout=600, stdin=subprocess.DEVNULL, cwd=cwd,
-                         env=dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8"))
-    return out.returncode, out.stdout.decode(), out.stderr.decode().splitlines()
-
-
 # What it cannot do is one line on stderr and exit code 2: a manifest that
 # is not there, an option it cannot follow. The manifest is named as given.
 # The judge says what only it knows: whether it can read the manifest,
@@ -173,8 +166,8 @@ CANNOT = [
 @pytest.mark.parametrize("args,says", CANNOT)
 def test_what_it_cannot_do_is_one_line_and_exit_2(tmp_path, args, says):
     (tmp_path / "upgrade.xml").write_bytes(manifest())
-    code, out, said = check(*args, cwd=tmp_path)
-    assert (code, out) == (2, ""), said
+    code, lines, said = manifest_check(*args, cwd=tmp_path)
+    assert (code, lines) == (2, []), said
     assert len(said) == 1 and said[0].startswith(says), said
     assert os.listdir(tmp_path) == ["upgrade.xml"]
 
@@ -182,7 +175,8 @@ def test_what_it_cannot_do_is_one_line_and_exit_2(tmp_path, args, says):
 def test_help_prints_the_usage_and_touches_nothing(tmp_path):
     (tmp_path / "upgrade.xml").write_bytes(manifest())
     # Beside a manifest, which --help leaves unread and unchecked.
-    code, out, said = check("upgrade.xml", "--help", cwd=tmp_path)
+    code, lines, said = manifest_check("upgrade.xml", "--help", cwd=tmp_path)
+    out = "\n".join(lines)
     assert (code, said) == (0, []), said
     assert "tools/manifest-check FILE [--key PUBLIC.pem]" in out and "--force" in out, out
     assert os.listdir(tmp_path) == ["upgrade.xml"] and (tmp_path / "upgrade.xml").read_bytes() == manifest()

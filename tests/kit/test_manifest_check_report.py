@@ -2,22 +2,12 @@
 will show it, in the terminal's own encoding, converted from the code page
 the check reads in ("&&" as the one "&" it shows), with the written form
 beside it where the two differ."""
-import os
-import subprocess
-
 import pytest
 
-from harness import paths
+from harness.tools import manifest_check
 from notifier import manifest
 
-CHECK = os.path.join(paths.REPO, "tools", "manifest-check")
 pytestmark = pytest.mark.wine
-
-
-def check(path, *args):
-    out = subprocess.run([CHECK, str(path), *args], capture_output=True, timeout=600, stdin=subprocess.DEVNULL,
-                         env=dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8"))
-    return out.returncode, out.stdout.decode("utf-8").splitlines(), out.stderr.decode("utf-8")
 
 
 LINE = "line 1: Zelmo RezuvIrad %s is released."
@@ -39,8 +29,8 @@ SHOWN = [
 def test_the_report_shows_each_text_as_the_window_will(tmp_path, written, options, line, problem):
     path = tmp_path / "upgrade.xml"
     path.write_bytes(manifest(display=written, sites=((b"R&amp;&amp;D", b"http://a.example/1"),)))
-    code, lines, said = check(path, *options)
-    assert said == "" and line in lines, lines
+    code, lines, said = manifest_check(path, *options)
+    assert said == [] and line in lines, lines
     assert 'site 1: R&D (written "R&&D") -> http://a.example/1' in lines
     problems = [l for l in lines if l.startswith("problem: ")]
     if problem is None:
@@ -50,6 +40,6 @@ def test_the_report_shows_each_text_as_the_window_will(tmp_path, written, option
 
 
 def test_what_it_cannot_do_is_the_programs_one_line_and_exit_2(tmp_path):
-    code, lines, said = check(tmp_path / "absent.xml")
+    code, lines, said = manifest_check(tmp_path / "absent.xml")
     assert (code, lines) == (2, [])
-    assert said.startswith("manifest-check: cannot read ") and said.count("\n") == 1, said
+    assert len(said) == 1 and said[0].startswith("manifest-check: cannot read "), said

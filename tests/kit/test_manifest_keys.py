@@ -14,11 +14,11 @@ import pytest
 
 from harness import paths
 from harness.key_faults import write_faults, write_wrong_kinds
+from harness.tools import manifest_check
 from notifier import manifest
 
 CHECKER = os.path.join(paths.REPO, "tools", "manifest_keys.py")
 SIGN = os.path.join(paths.REPO, "tools", "manifest-sign")
-CHECK = os.path.join(paths.REPO, "tools", "manifest-check")
 SERVER_CHECK = os.path.join(paths.REPO, "tools", "server-check")
 
 
@@ -116,12 +116,8 @@ def signed_by_a(keys, tmp_path_factory):
     return path
 
 
-def manifest_check(manifest_path, *keys):
-    args = [manifest_path]
-    for key in keys:
-        args += ["--key", key]
-    out = subprocess.run([CHECK, *args], capture_output=True, text=True, timeout=600, stdin=subprocess.DEVNULL)
-    return out.returncode, out.stdout.splitlines(), out.stderr.splitlines()
+def check_with_keys(manifest_path, *keys):
+    return manifest_check(manifest_path, *[a for key in keys for a in ("--key", key)])
 
 
 @pytest.fixture(scope="module")
@@ -138,7 +134,7 @@ def test_manifest_check_takes_the_key_the_release_takes(keys, signed_by_a):
     release = checker("check", keys["a"])
     assert release.returncode == 0, release.stderr
     fingerprint = release.stdout.split()[0]
-    code, lines, said = manifest_check(signed_by_a, keys["a"])
+    code, lines, said = check_with_keys(signed_by_a, keys["a"])
     assert (code, said, lines[:1]) == (0, [], ["signature: verified with key " + fingerprint]), lines
 
 
@@ -150,7 +146,7 @@ def test_the_tools_refuse_a_key_the_release_refuses_in_its_words(keys, a_manifes
     assert (release.returncode, release.stderr.splitlines()) == (1, [expected])
     # Alone, and after a good key.
     for given in ((path,), (keys["a"], path)):
-        assert manifest_check(a_manifest, *given) == (2, [], ["manifest-check: " + expected])
+        assert check_with_keys(a_manifest, *given) == (2, [], ["manifest-check: " + expected])
     # server-check refuses it before it asks anything of the server.
     out = subprocess.run([SERVER_CHECK, "--key", path, "updates.invalid"], capture_output=True, text=True,
                          timeout=60, stdin=subprocess.DEVNULL)
@@ -171,4 +167,4 @@ def test_the_same_key_twice_is_refused_in_the_releases_words(keys, a_manifest, t
     assert release.returncode == 1
     [said] = release.stderr.splitlines()
     assert said.startswith("manifest key: %s and %s are the same key (" % (first, other)), said
-    assert manifest_check(a_manifest, first, other) == (2, [], ["manifest-check: " + said])
+    assert check_with_keys(a_manifest, first, other) == (2, [], ["manifest-check: " + said])

@@ -13,6 +13,7 @@ import pytest
 from harness import judge, paths
 from harness.registry import REG_BINARY, Registry
 from harness.screen import MapWatch, differences, read_picture
+from harness.tools import manifest_check
 from harness.wine import new_prefix
 from notifier import MANIFEST_PATH, SETTINGS_ROOT, Run, manifest
 
@@ -23,7 +24,6 @@ pytestmark = [pytest.mark.shared_prefix(SETTINGS_ROOT),
 
 SAMPLE = os.path.join(paths.REPO, "tools", "sample-server", "upgrade.xml")
 README_PICTURE = os.path.join(paths.REPO, "docs", "preview-sample.png")
-CHECK = os.path.join(paths.REPO, "tools", "manifest-check")
 LINK = b"http://mirror.example/get?f=codec&v=12"
 SYSTEM_LINK = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink"
 REG_MULTI_SZ = 7
@@ -173,7 +173,8 @@ def test_the_judge_draws_only_into_the_file_it_is_given_and_makes_none(wine, tmp
     # judge that outlives it must not make it again.
     missing = tmp_path / "gone.png"
     out = judge.check(wine, SAMPLE, preview=missing, make_preview=False)
-    assert (out.returncode, out.lines, out.said) == (2, [], ["manifest-check: cannot write the preview: File not found."])
+    assert (out.returncode, out.lines, out.said) == (2, [],
+                                                     ["manifest-check: cannot write the preview: File not found."])
     assert not missing.exists()
     # What the file held is gone: the picture is the whole of it.
     old = tmp_path / "old.png"
@@ -189,19 +190,13 @@ def listing(folder):
                   for n in dirs + files)
 
 
-def tool(*args, cwd):
-    out = subprocess.run([CHECK, *args], capture_output=True, text=True, timeout=600, stdin=subprocess.DEVNULL,
-                         cwd=cwd)
-    return out.returncode, out.stdout.splitlines(), out.stderr.splitlines()
-
-
 @pytest.mark.wine
 @pytest.mark.parametrize("text", [b"", b"<html><body>503 Service Unavailable</body></html>",
                                   b"<ORDER><VERSION><INT>1</INT></VERSION>"],
                          ids=["empty file", "no ORDER", "text the reader refuses"])
 def test_a_manifest_the_notifier_never_shows_writes_no_picture(tmp_path, text):
     (tmp_path / "upgrade.xml").write_bytes(text)
-    code, lines, said = tool("upgrade.xml", "--preview", "preview.png", cwd=tmp_path)
+    code, lines, said = manifest_check("upgrade.xml", "--preview", "preview.png", cwd=tmp_path)
     assert (code, said) == (1, []), lines
     assert "shows: nothing" in lines and "preview: none written, the notifier shows no window for this" in lines
     assert listing(tmp_path) == ["upgrade.xml"]
@@ -261,7 +256,7 @@ def test_bad_input_is_one_line_and_writes_nothing(tmp_path, after):
     publisher_folder(tmp_path)
     before = snapshot(tmp_path)
     args = ["upgrade.xml"] + after if after is not None else ["--preview", "preview.png"]
-    code, lines, said = tool(*args, cwd=tmp_path)
+    code, lines, said = manifest_check(*args, cwd=tmp_path)
     assert (code, lines, len(said)) == (2, [], 1), said
     assert snapshot(tmp_path) == before
     if tuple(after or ()) in SAYS:
@@ -285,7 +280,7 @@ SAYS = {
 def test_force_replaces_a_file_of_another_kind_and_nothing_else(tmp_path):
     publisher_folder(tmp_path)
     before = snapshot(tmp_path)
-    code, lines, said = tool("upgrade.xml", "--preview", "notes.txt", "--force", cwd=tmp_path)
+    code, lines, said = manifest_check("upgrade.xml", "--preview", "notes.txt", "--force", cwd=tmp_path)
     assert (code, said) == (0, []), lines
     assert "preview: notes.txt" in lines
     assert differences(read_picture(str(tmp_path / "notes.txt")), read_picture(README_PICTURE)) == (0, 0)

@@ -1,8 +1,9 @@
 """The publisher's Python tools, loaded as modules to run in the test's own
-process."""
+process, or started as a publisher starts them."""
 import importlib.machinery
 import importlib.util
 import os
+import subprocess
 import sys
 
 from . import paths
@@ -23,3 +24,11 @@ def load_tool(name, module_name=None):
     finally:
         sys.excepthook = hook
     return module
+
+
+def manifest_check(*args, cwd=None):
+    """tools/manifest-check as a publisher starts it, in a UTF-8 terminal:
+    (exit code, stdout's lines, stderr's lines)."""
+    out = subprocess.run([os.path.join(TOOLS, "manifest-check"), *map(str, args)], capture_output=True, timeout=600,
+                         stdin=subprocess.DEVNULL, cwd=cwd, env=dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8"))
+    return out.returncode, out.stdout.decode().splitlines(), out.stderr.decode().splitlines()
