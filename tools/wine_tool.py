@@ -106,11 +106,11 @@ def report_of(stdout):
 
 
 def check_args(manifest, keys=(), code_page=None, preview=None):
-    """The judge's arguments for a check: keys are (DER SubjectPublicKeyInfo,
-    point), as tools/manifest_keys.py reads them from the files; preview is
-    the file, made by the tool, that the judge draws the picture into."""
+    """The judge's arguments for a check: keys as manifest_keys.load_all
+    gives them from the files; preview is the file, made by the tool, that
+    the judge draws the picture into."""
     args = [manifest]
-    for spki, point in keys:
+    for _, spki, point in keys:
         args += ["--key", "%s:%s" % (point.hex(), manifest_keys.fingerprint(spki))]
     if code_page is not None:
         args += ["--codepage", code_page]

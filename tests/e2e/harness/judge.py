@@ -35,8 +35,7 @@ def check(prefix, manifest_path, *args, keys=(), preview=None, make_preview=True
     public key files, read as the tools read them; args go last. preview:
     the file the judge draws into, made here where it is not, as the tool
     makes it (unless make_preview is false)."""
-    keys = [manifest_keys.load(str(key)) for key in keys]
-    argv = wine_tool.check_args(prefix.windows_path(str(manifest_path)), keys)
+    argv = wine_tool.check_args(prefix.windows_path(str(manifest_path)), manifest_keys.load_all([str(k) for k in keys]))
     if preview is not None:
         if make_preview and not os.path.exists(str(preview)):
             open(str(preview), "wb").close()
